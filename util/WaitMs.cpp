@@ -1,0 +1,79 @@
+#include "util/WaitMs.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTime>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace tropolux {
+
+namespace {
+
+constexpr double SecondsPerDay = 86400.0;
+
+std::int32_t RemainingBudgetMs(double limitSeconds, double elapsedSeconds)
+{
+    const double remaining = std::ceil((limitSeconds - elapsedSeconds) * 1000.0);
+    return static_cast<std::int32_t>(std::clamp(remaining, 0.0, 2147483647.0));
+}
+
+} // namespace
+
+WaitHooks SystemWaitHooks()
+{
+    WaitHooks hooks;
+    hooks.secondsSinceMidnight = [] {
+        return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    };
+    hooks.pumpEvents = [](std::int32_t budgetMs) {
+        if (budgetMs <= 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return;
+        }
+        // A single-shot timer bounds the blocking wait: processEvents returns
+        // after the first batch of events, the timer's own included.
+        QTimer wakeUp;
+        wakeUp.setSingleShot(true);
+        wakeUp.start(budgetMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    };
+    hooks.sleep = [](std::int32_t budgetMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(budgetMs));
+    };
+    return hooks;
+}
+
+void WaitMs(std::int32_t milliseconds, Pumping pumping, const WaitHooks& hooks)
+{
+    const double limit = static_cast<double>(milliseconds) / 1000.0;
+    double start = hooks.secondsSinceMidnight();
+    double elapsed = 0.0;
+    bool firstPoll = true;
+    do {
+        // The first poll never blocks: a pause of zero returns at once.
+        const std::int32_t budget = firstPoll ? 0 : RemainingBudgetMs(limit, elapsed);
+        if (pumping == Pumping::Yes)
+            hooks.pumpEvents(budget);
+        else if (budget > 0)
+            hooks.sleep(budget);
+        firstPoll = false;
+
+        const double now = hooks.secondsSinceMidnight();
+        if (now < start)
+            start -= SecondsPerDay; // the clock has passed midnight
+        elapsed = now - start;
+    } while (limit > elapsed);
+}
+
+void WaitMs(std::int32_t milliseconds, Pumping pumping)
+{
+    static const WaitHooks hooks = SystemWaitHooks();
+    WaitMs(milliseconds, pumping, hooks);
+}
+
+} // namespace tropolux
