@@ -6,12 +6,6 @@ namespace tropolux {
 
 namespace {
 
-#ifdef Q_OS_WIN
-const QString ExtractorProgram = QStringLiteral("Unzip.exe");
-#else
-const QString ExtractorProgram = QStringLiteral("unzip");
-#endif
-
 // Exit codes of Info-ZIP UnZip.
 constexpr int UnzipFine = 0;
 constexpr int UnzipWarnings = 1; // e.g. "../" stripped from a member name
@@ -27,10 +21,19 @@ QString OutputTail(const QString& output)
 
 } // namespace
 
+QString ExtractorProgram()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Unzip.exe");
+#else
+    return QStringLiteral("unzip");
+#endif
+}
+
 ExtractorCall ExtractorCommand(const QString& archiveName, const QString& selectedDate,
                                const QString& dataDir)
 {
-    return ExtractorCall{ExtractorProgram,
+    return ExtractorCall{ExtractorProgram(),
                          {QStringLiteral("-n"), QStringLiteral("-C"), archiveName,
                           QStringLiteral("Tropolux_") + selectedDate + QLatin1Char('*'),
                           QStringLiteral("-d"), dataDir}};

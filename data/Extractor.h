@@ -9,6 +9,10 @@
 
 namespace tropolux {
 
+// The extractor, named without a folder so that the usual program search
+// finds it: Info-ZIP UnZip.
+QString ExtractorProgram();
+
 struct ExtractorCall {
     QString program;
     QStringList arguments;

@@ -57,8 +57,11 @@ void WaitMs(std::int32_t milliseconds, Pumping pumping, const WaitHooks& hooks)
     do {
         // The first poll never blocks: a pause of zero returns at once.
         const std::int32_t budget = firstPoll ? 0 : RemainingBudgetMs(limit, elapsed);
-        if (pumping == Pumping::Yes)
+        if (pumping == Pumping::Yes) {
             hooks.pumpEvents(budget);
+            if (hooks.abandon && hooks.abandon())
+                return;
+        }
         else if (budget > 0)
             hooks.sleep(budget);
         firstPoll = false;

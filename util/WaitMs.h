@@ -15,6 +15,9 @@ struct WaitHooks {
     std::function<void(std::int32_t budgetMs)> pumpEvents;
     // Blocks for at most budgetMs milliseconds; used when not pumping.
     std::function<void(std::int32_t budgetMs)> sleep;
+    // Asked after each pump, when set: a handler run inside the pause may end
+    // the program, and then the pause is over at once.
+    std::function<bool()> abandon;
 };
 
 // The system clock; pumping through Qt's event loop of the calling thread.
