@@ -2,7 +2,6 @@
 
 #include "chart/CellNumbering.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -24,29 +23,28 @@ PixelSpan ScreenSpan(double start, double size)
 
 std::optional<int> CellAt(const ChartLayout& layout, QPoint point)
 {
-    // The matrix's outer right and bottom outline, which no neighbour owns.
-    int rightmost = std::numeric_limits<int>::min();
-    int lowest = std::numeric_limits<int>::min();
-    for (int n = 1; n <= CellCount; ++n) {
-        const CellPlacement& cell = layout.Klasse[n];
-        if (!cell.Visible)
-            continue;
-        rightmost = std::max(rightmost, ScreenSpan(cell.Left, cell.Width).Last);
-        lowest = std::max(lowest, ScreenSpan(cell.Top, cell.Height).Last);
-    }
-
+    // Of the cells painted over the pixel (up to four where outlines meet),
+    // the one starting furthest right and then furthest down is the one
+    // whose left or top outline the pixel is.
+    std::optional<int> found;
+    PixelSpan foundAcross;
+    PixelSpan foundDown;
     for (int n = 1; n <= CellCount; ++n) {
         const CellPlacement& cell = layout.Klasse[n];
         if (!cell.Visible)
             continue;
         const PixelSpan across = ScreenSpan(cell.Left, cell.Width);
         const PixelSpan down = ScreenSpan(cell.Top, cell.Height);
-        const bool ownsX = point.x() >= across.First && (point.x() < across.Last || point.x() == rightmost);
-        const bool ownsY = point.y() >= down.First && (point.y() < down.Last || point.y() == lowest);
-        if (ownsX && ownsY && across.contains(point.x()) && down.contains(point.y()))
-            return n;
+        if (!across.contains(point.x()) || !down.contains(point.y()))
+            continue;
+        if (!found || across.First > foundAcross.First
+            || (across.First == foundAcross.First && down.First > foundDown.First)) {
+            found = n;
+            foundAcross = across;
+            foundDown = down;
+        }
     }
-    return std::nullopt;
+    return found;
 }
 
 } // namespace tropolux
