@@ -18,7 +18,8 @@ constexpr double SecondsPerDay = 86400.0;
 
 std::int32_t RemainingBudgetMs(double limitSeconds, double elapsedSeconds)
 {
-    const double remaining = std::ceil((limitSeconds - elapsedSeconds) * 1000.0);
+    // Whole milliseconds, rounded up past float noise: 0.3 s left is 300 ms.
+    const double remaining = std::ceil((limitSeconds - elapsedSeconds) * 1000.0 - 1e-6);
     return static_cast<std::int32_t>(std::clamp(remaining, 0.0, 2147483647.0));
 }
 
