@@ -349,7 +349,7 @@ QString TwoDigits(int value)
     return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
 }
 
-// Years run from 100 to 9999, so four digits always hold them.
+// Up to three parts "DD.", "MM.", "YYYY"; the year has at least four digits.
 QString DateText(QDate date, int parts)
 {
     QString text = TwoDigits(date.day()) + u'.';
@@ -452,7 +452,7 @@ QString TextForm(const FieldValue& value, const RegionalSeparators& separators)
     if (const auto* dateTime = std::get_if<QDateTime>(&value)) {
         if (!dateTime->isValid())
             return {};
-        // The German short form; years outside 0-9999 keep all their digits.
+        // The German short form; a year beyond 9999 keeps all its digits.
         return DateText(dateTime->date(), 3) + u' '
             + TimeText(dateTime->time().msecsSinceStartOfDay() / 1000, 3, separators.time);
     }
