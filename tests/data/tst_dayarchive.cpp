@@ -1,0 +1,343 @@
+// The data side with real archives and the real extractor: what lands where,
+// what the day index lists, the summary texts and the cleanup at the end.
+
+#include "data/ArchiveDays.h"
+#include "data/Cleanup.h"
+#include "data/DayIndex.h"
+#include "data/DaySummary.h"
+#include "data/Extractor.h"
+#include "data/IntervalReader.h"
+#include "tools/fixtures/IntervalFileWriter.h"
+#include "tools/fixtures/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tropolux;
+
+namespace {
+
+IntervalRecord Record(float amount)
+{
+    IntervalRecord record;
+    record.date = QStringLiteral("03.07.2009");
+    record.time = QStringLiteral("12:35:00");
+    record.intensity = 12.0f * amount;
+    record.amount = amount;
+    record.weatherCode1 = 61;
+    record.weatherCode2 = QStringLiteral("'-RA'");
+    record.weatherCode3 = QStringLiteral("'R-'");
+    record.particleCount = 3;
+    return record;
+}
+
+ClassMatrix Counts(int seed)
+{
+    ClassMatrix counts;
+    for (int j = 1; j <= 32; ++j)
+        for (int k = 1; k <= 32; ++k)
+            counts.set(j, k, (j * 37 + k * 11 + seed) % 300 - 1);
+    return counts;
+}
+
+void Touch(const QString& path, const QByteArray& contents = {})
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(contents);
+}
+
+QStringList Names(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+} // namespace
+
+class TestDayArchive : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir work_;
+    QString sources_;  // interval files as the logger wrote them
+    QString dataDir_;  // where the viewer extracts to, with a trailing "/"
+    QString previousCurrent_;
+
+    // Writes an interval file into the sources and returns its path.
+    QString source(const QString& name, float amount, int seed = 0)
+    {
+        const QString path = sources_ + name;
+        QString error;
+        if (!fixtures::WriteIntervalFile(path, Record(amount), Counts(seed), fixtures::LineEnd::CrLf, &error))
+            qFatal("%s", qPrintable(error));
+        return path;
+    }
+
+    void makeArchive(const QStringList& files)
+    {
+        QString error;
+        QVERIFY2(fixtures::WriteZipArchive(work_.filePath(QStringLiteral("Tropolux.zip")), files, fixtures::DefaultArchiveFileTime(), &error),
+                 qPrintable(error));
+    }
+
+    // Runs the extractor as the viewer does, and returns its message.
+    QString extract(const QString& selectedDate)
+    {
+        Extractor extractor;
+        const QString startFailure = extractor.start(
+            ExtractorCommand(QStringLiteral("Tropolux.zip"), selectedDate, dataDir_), QStringLiteral("Tropolux.zip"));
+        if (!startFailure.isEmpty())
+            return startFailure;
+        if (WaitForExtractor(extractor, SystemWaitHooks(), {}) != ExtractorWait::Ended)
+            return QStringLiteral("wait did not end");
+        return extractor.outcomeMessage();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work_.isValid());
+        previousCurrent_ = QDir::currentPath();
+        // The archive is named without a folder and looked for here.
+        QVERIFY(QDir::setCurrent(work_.path()));
+    }
+
+    void cleanupTestCase() { QDir::setCurrent(previousCurrent_); }
+
+    void init()
+    {
+        const QString sources = work_.filePath(QStringLiteral("logger"));
+        const QString data = work_.filePath(QStringLiteral("Daten \"mit\" Leer zeichen"));
+        QDir(sources).removeRecursively();
+        QDir(data).removeRecursively();
+        QDir().mkpath(sources);
+        QDir().mkpath(data);
+        sources_ = sources + QLatin1Char('/');
+        dataDir_ = data + QLatin1Char('/');
+        QFile::remove(work_.filePath(QStringLiteral("Tropolux.zip")));
+    }
+
+    void extractorCallHasOptionsBeforeTheArchive()
+    {
+        const ExtractorCall call = ExtractorCommand(QStringLiteral("Tropolux.zip"), QStringLiteral("20090703"), dataDir_);
+        QCOMPARE(call.program, QStringLiteral("unzip"));
+        QCOMPARE(call.arguments, (QStringList{QStringLiteral("-n"), QStringLiteral("-C"), QStringLiteral("Tropolux.zip"),
+                                              QStringLiteral("Tropolux_20090703*"), QStringLiteral("-d"), dataDir_}));
+    }
+
+    void extractsOnlyThePickedDayIgnoringCase()
+    {
+        makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 0.5f),
+                     source(QStringLiteral("TROPOLUX_20090703004000.CSV"), 0.25f),
+                     source(QStringLiteral("Tropolux_20090703130000.txt"), 0.1f),
+                     source(QStringLiteral("Tropolux_20090704101000.csv"), 1.0f)});
+
+        QCOMPARE(extract(QStringLiteral("20090703")), QString());
+        // The folder with blanks and quotes arrived as one argument.
+        QCOMPARE(Names(dataDir_), (QStringList{QStringLiteral("TROPOLUX_20090703004000.CSV"),
+                                               QStringLiteral("Tropolux_20090703123500.csv"),
+                                               QStringLiteral("Tropolux_20090703130000.txt")}));
+
+        const DayIndex index = BuildDayIndex(dataDir_, QStringLiteral("20090703"));
+        QCOMPARE(index.files, (QStringList{QStringLiteral("TROPOLUX_20090703004000.CSV"),
+                                           QStringLiteral("Tropolux_20090703123500.csv")}));
+        QVERIFY(index.leftOut.isEmpty());
+        QCOMPARE(IntervalListEntry(index.files.at(0)), QStringLiteral("00:40"));
+        QCOMPARE(IntervalListEntry(index.files.at(1)), QStringLiteral("12:35"));
+        QVERIFY(BuildDayIndex(dataDir_, QStringLiteral("20090704")).files.isEmpty());
+
+        const DayTotal total = SumDayTotal(dataDir_, index.files);
+        QCOMPARE(total.sumMm, 0.75f);
+        QVERIFY(total.failures.isEmpty());
+    }
+
+    void extractedFilesReadBackAsWritten()
+    {
+        makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 0.21f, 7)});
+        QCOMPARE(extract(QStringLiteral("20090703")), QString());
+        const auto reading = ReadIntervalFile(dataDir_ + QStringLiteral("Tropolux_20090703123500.csv"));
+        QVERIFY2(reading.ok(), qPrintable(reading.failure.message()));
+        QCOMPARE(reading.value->record, Record(0.21f));
+        QCOMPARE(reading.value->counts, Counts(7));
+    }
+
+    void filesAlreadyThereAreNotOverwritten()
+    {
+        makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 0.5f),
+                     source(QStringLiteral("Tropolux_20090703124000.csv"), 0.5f)});
+        const QString kept = dataDir_ + QStringLiteral("Tropolux_20090703123500.csv");
+        Touch(kept, "left by an earlier run");
+        QCOMPARE(extract(QStringLiteral("20090703")), QString());
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("left by an earlier run"));
+        QCOMPARE(BuildDayIndex(dataDir_, QStringLiteral("20090703")).files.size(), 2);
+    }
+
+    void extractorOutcomes()
+    {
+        // No archive at all: never to be taken for a dry day.
+        QString message = extract(QStringLiteral("20090703"));
+        QVERIFY2(message.contains(QStringLiteral("„Tropolux.zip“")) && message.contains(QStringLiteral("nicht gefunden")),
+                 qPrintable(message));
+
+        // A day the archive holds nothing for is a day without rain.
+        makeArchive({source(QStringLiteral("Tropolux_20090704101000.csv"), 1.0f)});
+        QCOMPARE(extract(QStringLiteral("20090703")), QString());
+        QVERIFY(Names(dataDir_).isEmpty());
+
+        // A damaged archive.
+        QFile archive(work_.filePath(QStringLiteral("Tropolux.zip")));
+        QVERIFY(archive.open(QIODevice::ReadWrite));
+        QByteArray bytes = archive.readAll();
+        bytes.truncate(bytes.size() / 2);
+        archive.resize(0);
+        archive.write(bytes);
+        archive.close();
+        message = extract(QStringLiteral("20090704"));
+        QVERIFY2(message.contains(QStringLiteral("„Tropolux.zip“")), qPrintable(message));
+
+        // An extractor that cannot be started is named.
+        Extractor extractor;
+        message = extractor.start({QStringLiteral("no-such-unzip-program"), {}}, QStringLiteral("Tropolux.zip"));
+        QVERIFY2(message.contains(QStringLiteral("„no-such-unzip-program“")) && message.contains(QStringLiteral("nicht starten")),
+                 qPrintable(message));
+    }
+
+    void exitCodesOfTheExtractor_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("fine") << 0 << false;
+        QTest::newRow("warnings") << 1 << false;
+        QTest::newRow("no members for the day") << 11 << false;
+        QTest::newRow("archive not found") << 9 << true;
+        QTest::newRow("damaged archive") << 3 << true;
+        QTest::newRow("disk full") << 50 << true;
+    }
+
+    void exitCodesOfTheExtractor()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, reported);
+        const QString message = ExtractorExitMessage(code, QStringLiteral("Tropolux.zip"), QStringLiteral("unzip says why"));
+        QCOMPARE(!message.isEmpty(), reported);
+    }
+
+    void dayIndexKeepsAtMost288SortedOrdinaryFiles()
+    {
+        for (int i = 289; i >= 0; --i) // 290 files, made out of order
+            Touch(dataDir_ + QStringLiteral("Tropolux_20090703%1.csv").arg(i, 6, 10, QLatin1Char('0')));
+        QDir(dataDir_).mkdir(QStringLiteral("Tropolux_20090703000000a.csv"));
+        QFile::link(dataDir_ + QStringLiteral("Tropolux_20090703000001.csv"), dataDir_ + QStringLiteral("Tropolux_20090703000000b.csv"));
+        Touch(dataDir_ + QStringLiteral("Tropolux_20090702235500.csv"));
+
+        const DayIndex index = BuildDayIndex(dataDir_, QStringLiteral("20090703"));
+        QCOMPARE(index.files.size(), 288);
+        QCOMPARE(index.files.first(), QStringLiteral("Tropolux_20090703000000.csv"));
+        QCOMPARE(index.files.last(), QStringLiteral("Tropolux_20090703000287.csv"));
+        QCOMPARE(index.leftOut, (QStringList{QStringLiteral("Tropolux_20090703000288.csv"), QStringLiteral("Tropolux_20090703000289.csv")}));
+    }
+
+    void summaryTexts_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("countText");
+        QTest::addColumn<QString>("duration");
+        QTest::newRow("none") << 0 << "0\nIntervalle\nmit Regen\n(MEZ)" << "0h00min";
+        QTest::newRow("one") << 1 << "1\nIntervalle\nmit Regen\n(MEZ)" << "0h05min";
+        QTest::newRow("twelve") << 12 << "12\nIntervalle\nmit Regen\n(MEZ)" << "1h00min";
+        QTest::newRow("fourteen") << 14 << "14\nIntervalle\nmit Regen\n(MEZ)" << "1h10min";
+        QTest::newRow("whole day") << 288 << "288\nIntervalle\nmit Regen\n(MEZ)" << "24h00min";
+    }
+
+    void summaryTexts()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, countText);
+        QFETCH(QString, duration);
+        QCOMPARE(IntervalCountText(count), countText);
+        QCOMPARE(RainDurationText(count), duration);
+    }
+
+    void dayTotalText_data()
+    {
+        QTest::addColumn<float>("total");
+        QTest::addColumn<QString>("german");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("dry day") << 0.0f << "0,0 mm" << "0.0 mm";
+        QTest::newRow("half") << 0.5f << "0,5 mm" << "0.5 mm";
+        QTest::newRow("half of the last digit rounds up") << 0.25f << "0,3 mm" << "0.3 mm";
+        QTest::newRow("below a tenth") << 0.04f << "0,0 mm" << "0.0 mm";
+        QTest::newRow("no grouping") << 1234.56f << "1234,6 mm" << "1234.6 mm";
+    }
+
+    void dayTotalText()
+    {
+        QFETCH(float, total);
+        QFETCH(QString, german);
+        QFETCH(QString, english);
+        QCOMPARE(DayTotalText(total, SeparatorsOf(QLocale(QLocale::German, QLocale::Germany))), german);
+        QCOMPARE(DayTotalText(total, SeparatorsOf(QLocale(QLocale::English, QLocale::UnitedStates))), english);
+    }
+
+    void dayTotalLeavesOutUnreadableFilesAndNamesThem()
+    {
+        QFile::copy(source(QStringLiteral("Tropolux_20090703123500.csv"), 2.0f), dataDir_ + QStringLiteral("Tropolux_20090703123500.csv"));
+        QFile::copy(source(QStringLiteral("Tropolux_20090703124000.csv"), 0.5f), dataDir_ + QStringLiteral("Tropolux_20090703124000.csv"));
+        Touch(dataDir_ + QStringLiteral("Tropolux_20090703124500.csv"), "\"03.07.2009\",\"12:45:00\",1.0,wet");
+        const DayTotal total = SumDayTotal(dataDir_, BuildDayIndex(dataDir_, QStringLiteral("20090703")).files);
+        QCOMPARE(total.sumMm, 2.5f);
+        QCOMPARE(total.failures.size(), 1);
+        QVERIFY(total.failures.first().contains(QStringLiteral("Tropolux_20090703124500.csv")));
+        QVERIFY(total.failures.first().contains(QStringLiteral("Eintrag 4")));
+    }
+
+    void cleanupRemovesIntervalFilesOnly()
+    {
+        const QString outside = work_.filePath(QStringLiteral("keep-me.csv"));
+        Touch(outside, "target");
+        Touch(dataDir_ + QStringLiteral("Tropolux_20090703123500.csv"));
+        Touch(dataDir_ + QStringLiteral("tropolux_20090601000000.CSV"));
+        Touch(dataDir_ + QStringLiteral("Tropolux_.csv"));
+        Touch(dataDir_ + QStringLiteral("Tropolux_20090703123500.csv.bak"));
+        Touch(dataDir_ + QStringLiteral("Tropolux.zip"));
+        Touch(dataDir_ + QStringLiteral("notes.txt"));
+        QFile::link(outside, dataDir_ + QStringLiteral("Tropolux_link.csv"));
+        QFile::link(work_.filePath(QStringLiteral("logger")), dataDir_ + QStringLiteral("Tropolux_dirlink.csv"));
+        QFile::link(work_.filePath(QStringLiteral("gone")), dataDir_ + QStringLiteral("Tropolux_broken.csv"));
+        QDir(dataDir_).mkdir(QStringLiteral("Tropolux_folder.csv"));
+        Touch(dataDir_ + QStringLiteral("Tropolux_folder.csv/Tropolux_inside.csv"));
+
+        QCOMPARE(DeleteIntervalFiles(dataDir_), QStringList());
+        QCOMPARE(Names(dataDir_), (QStringList{QStringLiteral("Tropolux.zip"), QStringLiteral("Tropolux_20090703123500.csv.bak"),
+                                               QStringLiteral("Tropolux_folder.csv"), QStringLiteral("notes.txt")}));
+        QVERIFY(QFile::exists(dataDir_ + QStringLiteral("Tropolux_folder.csv/Tropolux_inside.csv")));
+        QFile target(outside);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("target"));
+        QVERIFY(QDir(work_.filePath(QStringLiteral("logger"))).exists());
+
+        // Nothing to delete is no failure.
+        QCOMPARE(DeleteIntervalFiles(dataDir_), QStringList());
+    }
+
+    void archiveDaysAreTheDaysWithIntervalFiles()
+    {
+        makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 0.5f),
+                     source(QStringLiteral("TROPOLUX_20090703124000.CSV"), 0.5f),
+                     source(QStringLiteral("Tropolux_20090630235500.csv"), 0.5f),
+                     source(QStringLiteral("Tropolux_20090704101000.txt"), 0.5f)});
+        QCOMPARE(ArchiveDays(QStringLiteral("Tropolux.zip")), (QList<QDate>{QDate(2009, 6, 30), QDate(2009, 7, 3)}));
+        QVERIFY(ArchiveDays(QStringLiteral("Missing.zip")).isEmpty());
+        QCOMPARE(DaysInListing(QStringLiteral("Tropolux_20091340000000.csv\nTropolux_2009.csv\nx/Tropolux_20090701.csv\nTropolux_20090702.csv\n")),
+                 (QList<QDate>{QDate(2009, 7, 2)}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDayArchive)
+#include "tst_dayarchive.moc"
