@@ -20,7 +20,7 @@ QString WithoutEnclosing(const QString& item)
 
 ReadingsPanelTexts ReadingsPanelTextsOf(const IntervalRecord& record, const RegionalSeparators& separators)
 {
-    const WeatherCodeEntry weather = LookupWeatherCode(record.weatherCode1, record.intensity);
+    const WeatherCodeEntry weather = WeatherCodeText(record.weatherCode1, record.intensity);
     ReadingsPanelTexts texts;
     texts.labels[0] = record.date;
     texts.labels[1] = record.time.left(5) + QStringLiteral(" MEZ");

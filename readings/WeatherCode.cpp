@@ -2,7 +2,7 @@
 
 namespace tropolux {
 
-WeatherCodeEntry LookupWeatherCode(std::int16_t code, float intensity)
+WeatherCodeEntry WeatherCodeText(std::int16_t code, float intensity)
 {
     // The comparisons are written as the table states them: a NaN intensity
     // fails every one of them and so lands in the last band of its code.

@@ -21,6 +21,6 @@ struct WeatherCodeEntry {
 // 58, 77 and 89 are split by the intensity, compared as the 32-bit float
 // that the interval file gives. A code that the table does not list gives
 // the empty description and picture 0.
-WeatherCodeEntry LookupWeatherCode(std::int16_t code, float intensity);
+WeatherCodeEntry WeatherCodeText(std::int16_t code, float intensity);
 
 } // namespace tropolux

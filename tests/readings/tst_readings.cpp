@@ -123,7 +123,7 @@ private slots:
         QFETCH(float, intensity);
         QFETCH(QString, description);
         QFETCH(int, picture);
-        const WeatherCodeEntry entry = LookupWeatherCode(static_cast<std::int16_t>(code), intensity);
+        const WeatherCodeEntry entry = WeatherCodeText(static_cast<std::int16_t>(code), intensity);
         QCOMPARE(entry.description, description);
         QCOMPARE(entry.picture, picture);
     }

@@ -1,0 +1,278 @@
+#include "app/Controls.h"
+
+#include "chart/ChartPixels.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tropolux {
+
+namespace SystemColour {
+// Fixed, as the classic desktop scheme that the design was drawn in gives
+// them, so that the window looks alike whatever the desktop theme.
+QColor ButtonFace() { return QColor(0xF0, 0xF0, 0xF0); }
+QColor ButtonText() { return QColor(0x00, 0x00, 0x00); }
+QColor WindowBackground() { return QColor(0xFF, 0xFF, 0xFF); }
+QColor WindowText() { return QColor(0x00, 0x00, 0x00); }
+QColor ScrollBars() { return QColor(0xC8, 0xC8, 0xC8); }
+} // namespace SystemColour
+
+namespace {
+
+// The whole pixels a box covers, by the same rule as the chart's cells.
+QRect PixelBox(float left, float top, float width, float height)
+{
+    const PixelSpan across = ScreenSpan(left, width);
+    const PixelSpan down = ScreenSpan(top, height);
+    return QRect(QPoint(across.First, down.First), QPoint(across.Last, down.Last));
+}
+
+} // namespace
+
+void LightControl::setVisible(bool visible)
+{
+    if (visible_ == visible)
+        return;
+    visible_ = visible;
+    changed();
+}
+
+void LightControl::changed() const
+{
+    if (surface_)
+        surface_->controlChanged(*this);
+}
+
+void BoxControl::setLeft(float left)
+{
+    changed();
+    left_ = left;
+    changed();
+}
+
+void BoxControl::setTop(float top)
+{
+    changed();
+    top_ = top;
+    changed();
+}
+
+void BoxControl::setGeometry(float left, float top, float width, float height)
+{
+    changed();
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    changed();
+}
+
+QRect BoxControl::screenRect() const
+{
+    return PixelBox(left_, top_, width_, height_);
+}
+
+void Label::setCaption(const QString& caption)
+{
+    if (caption_ == caption)
+        return;
+    caption_ = caption;
+    changed();
+}
+
+void Label::setAlignment(Qt::Alignment alignment)
+{
+    alignment_ = alignment;
+    changed();
+}
+
+void Label::setFont(const QFont& font)
+{
+    font_ = font;
+    changed();
+}
+
+void Label::setTransparent(bool transparent)
+{
+    transparent_ = transparent;
+    changed();
+}
+
+void Label::setBackColour(const QColor& colour)
+{
+    back_ = colour;
+    changed();
+}
+
+void Label::setForeColour(const QColor& colour)
+{
+    fore_ = colour;
+    changed();
+}
+
+void Label::paint(QPainter& painter) const
+{
+    const QRect box = screenRect();
+    if (!transparent_)
+        painter.fillRect(box, back_);
+    if (caption_.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(box);
+    painter.setFont(font_);
+    painter.setPen(fore_);
+    painter.drawText(box, int(alignment_ | Qt::AlignTop | Qt::TextWordWrap), caption_);
+    painter.restore();
+}
+
+void Rectangle::paint(QPainter& painter) const
+{
+    const QRect box = screenRect();
+    if (box.isEmpty())
+        return;
+    // Outline first, then the inside: neighbours share their outline pixel.
+    painter.fillRect(box, border_);
+    painter.fillRect(box.adjusted(1, 1, -1, -1), fill_);
+}
+
+void Image::setImage(const QImage& image)
+{
+    image_ = image;
+    changed();
+}
+
+void Image::paint(QPainter& painter) const
+{
+    painter.drawImage(screenRect().topLeft(), image_);
+}
+
+void Line::setX1(float x)
+{
+    changed();
+    x1_ = x;
+    changed();
+}
+
+void Line::setY1(float y)
+{
+    changed();
+    y1_ = y;
+    changed();
+}
+
+void Line::setX2(float x)
+{
+    changed();
+    x2_ = x;
+    changed();
+}
+
+void Line::setY2(float y)
+{
+    changed();
+    y2_ = y;
+    changed();
+}
+
+void Line::setColour(const QColor& colour)
+{
+    colour_ = colour;
+    changed();
+}
+
+QRect Line::screenRect() const
+{
+    const QPoint a(ScreenPixel(x1_), ScreenPixel(y1_));
+    const QPoint b(ScreenPixel(x2_), ScreenPixel(y2_));
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+void Line::paint(QPainter& painter) const
+{
+    const QPoint a(ScreenPixel(x1_), ScreenPixel(y1_));
+    const QPoint b(ScreenPixel(x2_), ScreenPixel(y2_));
+    if (a.x() == b.x() || a.y() == b.y()) {
+        // Both end pixels belong to the line.
+        painter.fillRect(screenRect(), colour_);
+        return;
+    }
+    painter.setPen(QPen(colour_, 0));
+    painter.drawLine(a, b);
+}
+
+Surface::Surface(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Surface::addControl(LightControl& control)
+{
+    control.surface_ = this;
+    frontToBack_.push_back(&control);
+    controlChanged(control);
+}
+
+void Surface::setBackColour(const QColor& colour)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colour);
+    setPalette(palette);
+}
+
+void Surface::controlChanged(const LightControl& control)
+{
+    update(control.screenRect());
+}
+
+void Surface::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    for (auto it = frontToBack_.rbegin(); it != frontToBack_.rend(); ++it) {
+        const LightControl& control = **it;
+        if (control.visible() && event->region().intersects(control.screenRect()))
+            control.paint(painter);
+    }
+    paintOverlay(painter);
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PictureBox::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void PictureBox::setBackColour(const QColor& colour)
+{
+    back_ = colour;
+    update();
+}
+
+void PictureBox::setBorderColour(const QColor& colour)
+{
+    border_ = colour;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), back_);
+    if (!picture_.isNull())
+        painter.drawImage(QPoint(0, 0), picture_);
+    if (border_.isValid()) {
+        painter.setPen(QPen(border_, 0));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+} // namespace tropolux

@@ -1,0 +1,180 @@
+#pragma once
+
+// The toolkit layer of the viewer's window: controls reached by name and
+// index whose positions and sizes are single-precision values, read back
+// exactly as written. Labels, lines, rectangles and images have no window
+// of their own; they are drawn by their container, the Surface, in one paint
+// pass and in stacking order, and never take the keyboard focus.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+namespace tropolux {
+
+class Surface;
+
+// The colours that the design names by role.
+namespace SystemColour {
+QColor ButtonFace();
+QColor ButtonText();
+QColor WindowBackground();
+QColor WindowText();
+QColor ScrollBars();
+} // namespace SystemColour
+
+class LightControl {
+public:
+    virtual ~LightControl() = default;
+
+    bool visible() const { return visible_; }
+    void setVisible(bool visible);
+
+    // The pixel box this control may draw into, for partial repaints.
+    virtual QRect screenRect() const = 0;
+    virtual void paint(QPainter& painter) const = 0;
+
+protected:
+    void changed() const;
+
+private:
+    friend class Surface;
+    Surface* surface_ = nullptr;
+    bool visible_ = true;
+};
+
+// A box with position and size, all in pixels of the container.
+class BoxControl : public LightControl {
+public:
+    float left() const { return left_; }
+    float top() const { return top_; }
+    float width() const { return width_; }
+    float height() const { return height_; }
+    void setLeft(float left);
+    void setTop(float top);
+    void setGeometry(float left, float top, float width, float height);
+
+    QRect screenRect() const override;
+
+private:
+    float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+};
+
+class Label : public BoxControl {
+public:
+    QString caption() const { return caption_; }
+    void setCaption(const QString& caption);
+    void setAlignment(Qt::Alignment alignment);
+    void setFont(const QFont& font);
+    const QFont& font() const { return font_; }
+    // A transparent label draws only its text.
+    void setTransparent(bool transparent);
+    void setBackColour(const QColor& colour);
+    void setForeColour(const QColor& colour);
+
+    void paint(QPainter& painter) const override;
+
+private:
+    QString caption_;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+    QFont font_;
+    bool transparent_ = false;
+    QColor back_ = SystemColour::ButtonFace();
+    QColor fore_ = SystemColour::ButtonText();
+};
+
+// A filled rectangle with a one-pixel outline.
+class Rectangle : public BoxControl {
+public:
+    QColor fillColour() const { return fill_; }
+    // Takes effect at the next repaint; asks for none itself, so that many
+    // cells can change and then show together.
+    void setFillColour(const QColor& colour) { fill_ = colour; }
+    void setBorderColour(const QColor& colour) { border_ = colour; }
+
+    void paint(QPainter& painter) const override;
+
+private:
+    QColor fill_ = Qt::white;
+    QColor border_ = SystemColour::ScrollBars();
+};
+
+class Image : public BoxControl {
+public:
+    void setImage(const QImage& image);
+    void paint(QPainter& painter) const override;
+
+private:
+    QImage image_;
+};
+
+// A one-pixel line between two end points.
+class Line : public LightControl {
+public:
+    float x1() const { return x1_; }
+    float y1() const { return y1_; }
+    float x2() const { return x2_; }
+    float y2() const { return y2_; }
+    void setX1(float x);
+    void setY1(float y);
+    void setX2(float x);
+    void setY2(float y);
+    void setColour(const QColor& colour);
+
+    QRect screenRect() const override;
+    void paint(QPainter& painter) const override;
+
+private:
+    float x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
+    QColor colour_ = SystemColour::WindowText();
+};
+
+// A window area that draws its light controls. Controls added earlier lie in
+// front of those added later, as in the design's control lists.
+class Surface : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Surface(QWidget* parent = nullptr);
+
+    void addControl(LightControl& control);
+    void setBackColour(const QColor& colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Extra drawing in front of the controls; nothing by default.
+    virtual void paintOverlay(QPainter&) {}
+
+private:
+    friend class LightControl;
+    void controlChanged(const LightControl& control);
+
+    std::vector<const LightControl*> frontToBack_;
+};
+
+// A picture panel: a back colour and a stored picture at its top-left corner.
+class PictureBox : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    void setPicture(const QImage& picture);
+    void setBackColour(const QColor& colour);
+    QColor backColour() const { return back_; }
+    void setBorderColour(const QColor& colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage picture_;
+    QColor back_ = SystemColour::WindowBackground();
+    QColor border_; // none when invalid
+};
+
+} // namespace tropolux

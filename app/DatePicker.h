@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCalendarWidget>
+#include <QDate>
+
+namespace tropolux {
+
+// The date picker `Calendar1`: a German month calendar, Monday first.
+// AfterUpdate is raised each time the user changes the picked day, by mouse
+// or keyboard, and never when the program sets a date.
+class DatePicker : public QCalendarWidget {
+    Q_OBJECT
+
+public:
+    // The operation that the window invokes at the first opening: it marks
+    // in bold the days for which the archive holds interval files.
+    static constexpr int MarkArchiveDaysOperation = 30;
+
+    explicit DatePicker(QWidget* parent = nullptr);
+
+    QDate Value() const { return selectedDate(); }
+    // Sets the picked day without raising AfterUpdate.
+    void setValue(QDate day);
+
+    // Runs one of the picker's operations by its number; unknown ones do nothing.
+    void Invoke(int operation, const QString& archiveName);
+
+    // Days shown in bold because the archive holds files for them.
+    const QList<QDate>& markedDays() const { return marked_; }
+
+signals:
+    void AfterUpdate();
+
+private:
+    void markArchiveDays(const QString& archiveName);
+
+    bool settingValue_ = false;
+    QList<QDate> marked_;
+};
+
+} // namespace tropolux

@@ -1,0 +1,87 @@
+#include "app/Fonts.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+
+namespace tropolux {
+
+namespace {
+
+const QString FontFolder = QStringLiteral("/usr/share/wine/fonts/");
+
+struct Families {
+    QString small;  // for the default size
+    QString scalable;
+};
+
+Families& LoadedFamilies()
+{
+    static Families families{QStringLiteral("DejaVu Sans Condensed"),
+                             QStringLiteral("DejaVu Sans Condensed")};
+    return families;
+}
+
+QString LoadFamily(const QString& file)
+{
+    if (!QFile::exists(FontFolder + file))
+        return {};
+    const int id = QFontDatabase::addApplicationFont(FontFolder + file);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.first();
+}
+
+} // namespace
+
+void LoadDesignFonts()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    Families& families = LoadedFamilies();
+    if (const QString family = LoadFamily(QStringLiteral("ms_sans_serif.ttf")); !family.isEmpty())
+        families.small = family;
+    // Only the regular face: the bold file of this free Tahoma renders thin
+    // and wide here, while the bold that Qt derives from the regular one
+    // keeps Tahoma's narrow metrics and looks bold.
+    if (const QString family = LoadFamily(QStringLiteral("tahoma.ttf")); !family.isEmpty())
+        families.scalable = family;
+}
+
+QFont FontOf(DesignFont font)
+{
+    const Families& families = LoadedFamilies();
+    QFont result;
+    switch (font) {
+    case DesignFont::Default:
+        result = QFont(families.small);
+        result.setPixelSize(13);
+        break;
+    case DesignFont::Medium:
+        result = QFont(families.scalable);
+        result.setPixelSize(13);
+        break;
+    case DesignFont::LargeBold:
+        result = QFont(families.scalable);
+        result.setPixelSize(18);
+        result.setBold(true);
+        break;
+    case DesignFont::HugeBold:
+        result = QFont(families.scalable);
+        result.setPixelSize(24);
+        result.setBold(true);
+        break;
+    }
+    result.setStyleStrategy(QFont::PreferMatch);
+    return result;
+}
+
+QFont FittedFont(QFont font, const QString& sample, int width)
+{
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(sample) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
+} // namespace tropolux

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFont>
+
+namespace tropolux {
+
+// The design's fonts, sized in points at 96 dpi and drawn for the boxes of
+// MS Sans Serif. Debian's fonts-wine carries free fonts with those metrics.
+enum class DesignFont {
+    Default,    // MS Sans Serif 8.25 pt: an 11 px em, the bitmap's 13 px strike
+    Medium,     // 9.75 pt, a 13 px em
+    LargeBold,  // 13.5 pt bold, an 18 px em
+    HugeBold,   // 18 pt bold, a 24 px em
+};
+
+// Loads the design's font files once; where they are missing a narrow
+// scalable font stands in.
+void LoadDesignFonts();
+
+QFont FontOf(DesignFont font);
+
+// The largest pixel size, at most that of `font`, at which `sample` fits in
+// `width` pixels: the design's boxes were drawn for slightly narrower glyphs.
+QFont FittedFont(QFont font, const QString& sample, int width);
+
+} // namespace tropolux

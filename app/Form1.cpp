@@ -1,0 +1,331 @@
+#include "app/Form1.h"
+
+#include "app/DatePicker.h"
+#include "app/Panels.h"
+#include "chart/ChartLayout.h"
+#include "chart/CountColours.h"
+#include "data/Cleanup.h"
+#include "data/DayIndex.h"
+#include "data/DaySummary.h"
+#include "data/IntervalReader.h"
+#include "readings/ReadingsPanel.h"
+#include "readings/WeatherCode.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tropolux {
+
+namespace {
+
+constexpr std::int32_t PauseAfterExtractorStartMs = 1000;
+const QString CalendarToolTip =
+    QStringLiteral("Nach Auswahl des Datums bitte ein Zeitintervall aus der Liste anklicken");
+
+QColor Colour(std::uint32_t rgb)
+{
+    return QColor::fromRgb(rgb);
+}
+
+} // namespace
+
+Form1::Form1(const QString& programFile) : separators_(SeparatorsOf(QLocale::system()))
+{
+    ProgramDir_ = QFileInfo(programFile).absolutePath();
+    buildControls();
+    connectEvents();
+    pauseHooks_ = SystemWaitHooks();
+    pauseHooks_.abandon = [this] { return ended_; };
+    Form_Load();
+    klassen_->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::connectEvents()
+{
+    connect(cmdCalendar_, &QPushButton::clicked, this, [this] { CmdCalendar_Click(); });
+    connect(cmdExit_, &QPushButton::clicked, this, [this] { CmdExit_Click(); });
+    connect(calendar1_, &DatePicker::AfterUpdate, this, [this] { Calendar1_AfterUpdate(); });
+
+    // Like a list box of the classic desktop, the list reports a click also
+    // when the keyboard moves the selection. A mouse press moves it with the
+    // button still down; the click follows on release and is reported then,
+    // once, also for the entry that was already selected.
+    connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0)
+            return;
+        if (QApplication::mouseButtons() != Qt::NoButton)
+            return;
+        List1_Click();
+    });
+    connect(list1_, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+}
+
+void Form1::Form_Load()
+{
+    if (!ProgramDir_.endsWith(QLatin1Char('/')))
+        ProgramDir_ += QLatin1Char('/');
+    calFrame_->hide();
+    layOutChart();
+    Calendar1().setToolTip(CalendarToolTip);
+    ArchiveName_ = QStringLiteral("Tropolux.zip");
+    DataDir_ = ProgramDir_;
+}
+
+void Form1::layOutChart()
+{
+    ChartDesign design;
+    design.KlassenFullHeight = klassen_->height();
+    design.LabelXWidth = labelX_[1].width();
+    design.LabelYWidth = labelY_[1].width();
+    design.LabelYHeight = labelY_[1].height();
+    design.LabelXaxWidth = labelXax_.width();
+    design.LabelYaxWidth = labelYax_.width();
+    design.LabelYaxHeight = labelYax_.height();
+    design.WeatherPicLeft = weatherPic_[0]->x();
+    design.WeatherPicTop = weatherPic_[0]->y();
+    for (int i = 1; i <= 8; ++i)
+        design.ColorScaleLeft[i] = colorScale_[i]->x();
+    design.ColorScaleWidth = colorScale_[1]->width();
+    design.ColorValuesWidth = colorValues_[1].width();
+    const ChartLayout layout = LayoutChart(design, separators_.decimal.at(0));
+
+    for (int n = 1; n <= 1024; ++n) {
+        const CellPlacement& cell = layout.Klasse[n];
+        if (!cell.Visible)
+            klasse_[n].setVisible(false);
+        else
+            klasse_[n].setGeometry(cell.Left, cell.Top, cell.Width, cell.Height);
+    }
+    for (int i = 1; i <= 13; ++i) {
+        const LinePlacement& tick = layout.Line1[i];
+        line1_[i].setX1(tick.X1), line1_[i].setX2(tick.X2);
+        line1_[i].setY1(tick.Y1), line1_[i].setY2(tick.Y2);
+        labelX_[i].setLeft(layout.LabelX[i].Left);
+        labelX_[i].setTop(layout.LabelX[i].Top);
+        labelX_[i].setCaption(layout.LabelX[i].Caption);
+    }
+    labelXax_.setLeft(layout.LabelXax.Left);
+    labelXax_.setTop(layout.LabelXax.Top);
+    for (int i = 1; i <= 12; ++i) {
+        const LinePlacement& tick = layout.Line2[i];
+        line2_[i].setY1(tick.Y1), line2_[i].setY2(tick.Y2);
+        line2_[i].setX1(tick.X1), line2_[i].setX2(tick.X2);
+        labelY_[i].setTop(layout.LabelY[i].Top);
+        labelY_[i].setLeft(layout.LabelY[i].Left);
+        labelY_[i].setCaption(layout.LabelY[i].Caption);
+    }
+    labelYax_.setLeft(layout.LabelYax.Left);
+    labelYax_.setTop(layout.LabelYax.Top);
+
+    for (int i = 1; i <= 8; ++i)
+        colorScale_[i]->setBackColour(Colour(LegendColour(i)));
+
+    PicTop_ = layout.PicTop;
+    PicLeft_ = layout.PicLeft;
+    stackWeatherPictures();
+
+    for (int i = 1; i <= 9; ++i)
+        colorValues_[i].setLeft(layout.ColorValuesLeft[i]);
+}
+
+void Form1::stackWeatherPictures()
+{
+    for (int i = 1; i <= 5; ++i) {
+        weatherPic_[i]->hide();
+        weatherPic_[i]->move(PicLeft_, PicTop_);
+    }
+}
+
+void Form1::Form_Unload(std::int16_t& /*cancel: a close is never refused*/)
+{
+    endProgram();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (!ended_) {
+        std::int16_t cancel = 0;
+        Form_Unload(cancel);
+    }
+    event->accept();
+}
+
+void Form1::CmdExit_Click()
+{
+    endProgram();
+    close();
+}
+
+void Form1::endProgram()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    // A running extractor could still write files after they are deleted.
+    extractor_.stop();
+    const QStringList failures = DeleteIntervalFiles(DataDir_);
+    if (!failures.isEmpty())
+        showMessages({QStringLiteral("Diese Intervalldateien ließen sich nicht löschen:\n")
+                      + failures.join(QLatin1Char('\n'))});
+}
+
+void Form1::CmdCalendar_Click()
+{
+    // Only the first click counts as the first: the counter stops at its top.
+    if (OpenCount_ < std::numeric_limits<std::int16_t>::max())
+        ++OpenCount_;
+    calFrame_->show();
+    if (OpenCount_ == 1)
+        calendar1_->Invoke(DatePicker::MarkArchiveDaysOperation, ArchiveName_);
+}
+
+void Form1::resetCells()
+{
+    for (int n = 1; n <= 1024; ++n)
+        klasse_[n].setFillColour(Qt::white);
+    KlassenSurface().update();
+}
+
+void Form1::Calendar1_AfterUpdate()
+{
+    if (ended_)
+        return;
+    // Hiding the picker takes its keyboard focus; it gets it back at the end.
+    const bool pickerHadFocus = calendar1_->isAncestorOf(QApplication::focusWidget());
+    calendar1_->hide();
+    resetCells();
+    const QDate picked = calendar1_->Value();
+    SelectedDate_ = SelectedDateText(picked);
+    labelReadings_[0].setCaption(DatePickLabelText(calendar1_->Value()));
+    weatherPic_[0]->show();
+    for (int i = 1; i <= 5; ++i)
+        weatherPic_[i]->hide();
+
+    QStringList messages;
+    const QString startFailure =
+        extractor_.start(ExtractorCommand(ArchiveName_, SelectedDate_, DataDir_), ArchiveName_);
+    if (!startFailure.isEmpty())
+        messages << startFailure;
+
+    FoundFile_.clear();
+    IntervalCount_ = 0;
+    {
+        const QSignalBlocker quiet(list1_);
+        list1_->clear();
+    }
+
+    WaitMs(PauseAfterExtractorStartMs, Pumping::Yes, pauseHooks_);
+    if (ended_)
+        return;
+    // The list is never built from a half-written day.
+    if (startFailure.isEmpty()) {
+        const ExtractorWait wait = WaitForExtractor(extractor_, pauseHooks_, [this] { return ended_; });
+        if (wait == ExtractorWait::Abandoned)
+            return;
+        if (wait == ExtractorWait::TimedOut)
+            messages << QStringLiteral("Das Entpacken der Tagesdaten aus „%1“ dauerte länger als %2 "
+                                       "Sekunden und wurde abgebrochen.")
+                            .arg(ArchiveName_)
+                            .arg(ExtractorTimeLimitSeconds);
+        else if (const QString outcome = extractor_.outcomeMessage(); !outcome.isEmpty())
+            messages << outcome;
+    }
+
+    const DayIndex index = BuildDayIndex(DataDir_, SelectedDate_);
+    for (const QString& name : index.files) {
+        FoundFile_ = name;
+        {
+            const QSignalBlocker quiet(list1_);
+            list1_->addItem(IntervalListEntry(name));
+        }
+        list1_->doItemsLayout();
+        list1_->viewport()->repaint();
+        ++IntervalCount_;
+        IntervalFiles_.at(IntervalCount_) = name;
+    }
+    FoundFile_.clear();
+    if (!index.leftOut.isEmpty())
+        messages << QStringLiteral("Für den %1 liegen mehr als %2 Intervalldateien vor; "
+                                   "diese %3 werden nicht angezeigt:\n%4")
+                        .arg(calendar1_->Value().toString(QStringLiteral("dd.MM.yyyy")))
+                        .arg(MaxIntervalFiles)
+                        .arg(index.leftOut.size())
+                        .arg(index.leftOut.join(QLatin1Char('\n')));
+
+    label1_.setCaption(IntervalCountText(IntervalCount_));
+    labelReadings_[16].setCaption(RainDurationText(IntervalCount_));
+    const QStringList dayFiles(IntervalFiles_.begin() + 1, IntervalFiles_.begin() + 1 + IntervalCount_);
+    if (!dayFiles.isEmpty())
+        CurrentFile_ = DataDir_ + dayFiles.last();
+    const DayTotal total = SumDayTotal(DataDir_, dayFiles);
+    labelReadings_[8].setCaption(DayTotalText(total.sumMm, separators_));
+    if (!total.failures.isEmpty())
+        messages << QStringLiteral("Nicht in der Tagessumme enthalten:\n") + total.failures.join(QLatin1Char('\n'));
+
+    calendar1_->show();
+    if (pickerHadFocus)
+        calendar1_->setFocus();
+    showMessages(messages);
+}
+
+void Form1::List1_Click()
+{
+    if (ended_)
+        return;
+    calFrame_->hide();
+    SelectedInterval_ = static_cast<std::int16_t>(list1_->currentRow() + 1);
+    // With no entry selected there is nothing to show.
+    if (SelectedInterval_ < 1 || SelectedInterval_ > IntervalCount_)
+        return;
+    ShowInterval();
+}
+
+void Form1::ShowInterval()
+{
+    CurrentFile_ = DataDir_ + IntervalFiles_.at(SelectedInterval_);
+    // The whole file is read before anything is shown, so that a bad file
+    // leaves the display as it was.
+    const auto reading = ReadIntervalFile(CurrentFile_);
+    if (!reading.ok()) {
+        showMessages({reading.failure.message()});
+        return;
+    }
+
+    const ReadingsPanelTexts texts = ReadingsPanelTextsOf(reading.value->record, separators_);
+    for (int i = 0; i < ReadingsValueLabels; ++i)
+        labelReadings_[i].setCaption(texts.labels[i]);
+    showWeatherPicture(texts.picture);
+
+    // No events are handled while the cells change; one repaint shows them.
+    const ClassMatrix& counts = reading.value->counts;
+    for (int n = 1; n <= 1024; ++n) {
+        if (const auto colour = CountColour(counts.cell(n)))
+            klasse_[n].setFillColour(Colour(*colour));
+    }
+    repaint();
+}
+
+void Form1::showWeatherPicture(int picture)
+{
+    // All are hidden first, the sun too: an unknown code shows no picture.
+    for (int i = 0; i <= 5; ++i)
+        weatherPic_[i]->hide();
+    if (picture > 0)
+        weatherPic_[picture]->show();
+}
+
+void Form1::showMessages(const QStringList& messages)
+{
+    if (messages.isEmpty())
+        return;
+    QMessageBox::warning(this, QStringLiteral("Tropolux Wettersensor"), messages.join(QStringLiteral("\n\n")));
+}
+
+} // namespace tropolux

@@ -1,0 +1,144 @@
+#pragma once
+
+// The viewer's one window: its state, its controls by name and index, and
+// the six handlers that do all of its work.
+
+#include "app/Controls.h"
+#include "chart/ControlArray.h"
+#include "data/Extractor.h"
+#include "util/FormatField.h"
+#include "util/WaitMs.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+class QListWidget;
+class QPushButton;
+
+namespace tropolux {
+
+class DatePicker;
+class SunkenPanel;
+class CaptionedPanel;
+
+class Form1 : public Surface {
+    Q_OBJECT
+
+public:
+    // programFile: the viewer's program file; its folder receives the
+    // extracted interval files and loses them again at the end.
+    explicit Form1(const QString& programFile = QCoreApplication::applicationFilePath());
+    ~Form1() override;
+
+    // Controls, by the names and indices of the design.
+    Label& LabelReadings(int i) { return labelReadings_[i]; }
+    Label& LabelX(int i) { return labelX_[i]; }
+    Label& LabelY(int i) { return labelY_[i]; }
+    Label& ColorValues(int i) { return colorValues_[i]; }
+    Rectangle& Klasse(int n) { return klasse_[n]; }
+    Line& Line1(int i) { return line1_[i]; }
+    Line& Line2(int i) { return line2_[i]; }
+    PictureBox& WeatherPic(int i) { return *weatherPic_[i]; }
+    PictureBox& ColorScale(int i) { return *colorScale_[i]; }
+    Label& Label1() { return label1_; }
+    Label& Label2() { return label2_; }
+    Label& Label3() { return label3_; }
+    Label& Label4() { return label4_; }
+    Label& Label5() { return label5_; }
+    Label& LabelXax() { return labelXax_; }
+    Image& LabelYax() { return labelYax_; }
+    Line& Line3() { return line3_; }
+    Line& Line4() { return line4_; }
+    SunkenPanel& Klassen() { return *klassen_; }
+    Surface& KlassenSurface();
+    CaptionedPanel& CalFrame() { return *calFrame_; }
+    DatePicker& Calendar1() { return *calendar1_; }
+    QListWidget& List1() { return *list1_; }
+    QPushButton& CmdCalendar() { return *cmdCalendar_; }
+    QPushButton& CmdExit() { return *cmdExit_; }
+
+    // Window state, read-only for those who look on.
+    const QString& ProgramDir() const { return ProgramDir_; }
+    const QString& DataDir() const { return DataDir_; }
+    const QString& ArchiveName() const { return ArchiveName_; }
+    const QString& SelectedDate() const { return SelectedDate_; }
+    const QString& CurrentFile() const { return CurrentFile_; }
+    const QString& IntervalFiles(int slot) const { return IntervalFiles_.at(slot); }
+    std::int16_t IntervalCount() const { return IntervalCount_; }
+    std::int16_t SelectedInterval() const { return SelectedInterval_; }
+    // Whether the program has ended: its files are deleted, no handler runs.
+    bool Ended() const { return ended_; }
+
+    // The handlers.
+    void Form_Load();
+    void Form_Unload(std::int16_t& cancel);
+    void Calendar1_AfterUpdate();
+    void CmdCalendar_Click();
+    void CmdExit_Click();
+    void List1_Click();
+
+    // Shows the interval whose number is in SelectedInterval.
+    void ShowInterval();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void connectEvents();
+    void layOutChart();
+    void resetCells();
+    void stackWeatherPictures();
+    // Shows weather picture 1-5 alone, or none for 0.
+    void showWeatherPicture(int picture);
+    void endProgram();
+    void showMessages(const QStringList& messages);
+
+    RegionalSeparators separators_;
+    WaitHooks pauseHooks_;
+    Extractor extractor_;
+    bool ended_ = false;
+    bool listChangedByPress_ = false;
+
+    // State of the window.
+    QString ProgramDir_;
+    QString DataDir_;
+    QString ArchiveName_;
+    QString SelectedDate_;
+    QString FoundFile_;
+    QString CurrentFile_;
+    std::array<QString, 289> IntervalFiles_; // slot 0 is never used
+    std::int16_t IntervalCount_ = 0;
+    std::int16_t SelectedInterval_ = 0;
+    std::int16_t PicTop_ = 0;
+    std::int16_t PicLeft_ = 0;
+    std::int16_t OpenCount_ = 0; // CmdCalendar_Click's alone
+
+    // Controls that are drawn by their container.
+    ControlArray<Label, 0, 17> labelReadings_;
+    ControlArray<Label, 1, 13> labelX_;
+    ControlArray<Label, 1, 12> labelY_;
+    ControlArray<Label, 1, 9> colorValues_;
+    ControlArray<Rectangle, 1, 1024> klasse_;
+    ControlArray<Line, 1, 13> line1_;
+    ControlArray<Line, 1, 12> line2_;
+    Line line3_, line4_;
+    Label label1_, label2_, label3_, label4_, label5_, labelXax_;
+    Image labelYax_;
+
+    // Controls with a window of their own, owned by Qt's parent chain.
+    ControlArray<PictureBox*, 0, 5> weatherPic_{};
+    ControlArray<PictureBox*, 1, 8> colorScale_{};
+    SunkenPanel* klassen_ = nullptr;
+    CaptionedPanel* calFrame_ = nullptr;
+    DatePicker* calendar1_ = nullptr;
+    QListWidget* list1_ = nullptr;
+    QPushButton* cmdCalendar_ = nullptr;
+    QPushButton* cmdExit_ = nullptr;
+};
+
+} // namespace tropolux
