@@ -1,0 +1,171 @@
+#include "ViewerFixture.h"
+
+#include "app/Panels.h"
+#include "chart/ChartPixels.h"
+#include "tools/fixtures/IntervalFileWriter.h"
+#include "tools/fixtures/ZipArchive.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTest>
+
+namespace tropolux::testing {
+
+IntervalRecord RecordOf(const QString& time, float intensity, float amount, std::int16_t code)
+{
+    IntervalRecord record;
+    record.date = QStringLiteral("03.07.2009");
+    record.time = time;
+    record.intensity = intensity;
+    record.amount = amount;
+    record.weatherCode1 = code;
+    record.weatherCode2 = QStringLiteral("'RA'");
+    record.weatherCode3 = QStringLiteral("'R'");
+    record.particleCount = 100;
+    return record;
+}
+
+ViewerFolders::ViewerFolders()
+{
+    if (!root_.isValid())
+        qFatal("no temporary folder");
+    const QDir root(root_.path());
+    root.mkpath(QStringLiteral("Programm Ordner/"));
+    root.mkpath(QStringLiteral("Arbeit"));
+    root.mkpath(QStringLiteral("Logger"));
+    programDir_ = root.filePath(QStringLiteral("Programm Ordner")) + QLatin1Char('/');
+    workDir_ = root.filePath(QStringLiteral("Arbeit")) + QLatin1Char('/');
+    sources_ = root.filePath(QStringLiteral("Logger")) + QLatin1Char('/');
+    previousCurrent_ = QDir::currentPath();
+    QDir::setCurrent(workDir_);
+}
+
+ViewerFolders::~ViewerFolders()
+{
+    QDir::setCurrent(previousCurrent_);
+}
+
+void ViewerFolders::writeInterval(const IntervalSpec& interval, const QString& folder)
+{
+    QString error;
+    const QString path = (folder.isEmpty() ? programDir_ : folder) + interval.name;
+    if (!fixtures::WriteIntervalFile(path, interval.record, interval.counts, fixtures::LineEnd::CrLf, &error))
+        qFatal("%s", qPrintable(error));
+}
+
+void ViewerFolders::makeArchive(const QList<IntervalSpec>& intervals)
+{
+    QStringList files;
+    for (const IntervalSpec& interval : intervals) {
+        writeInterval(interval, sources_);
+        files << sources_ + interval.name;
+    }
+    QString error;
+    if (!fixtures::WriteZipArchive(workDir_ + QStringLiteral("Tropolux.zip"), files,
+                                   fixtures::DefaultArchiveFileTime(), &error))
+        qFatal("%s", qPrintable(error));
+}
+
+void ViewerFolders::writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(contents);
+}
+
+QStringList ViewerFolders::programDirEntries() const
+{
+    return QDir(programDir_).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+MessageCatcher::MessageCatcher()
+{
+    poll_.setInterval(20);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                texts << box->text();
+                box->accept();
+            }
+        }
+    });
+    poll_.start();
+}
+
+void ClickDay(DatePicker& picker, QDate day)
+{
+    picker.setCurrentPage(day.year(), day.month());
+    auto* view = picker.findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(view);
+    const QAbstractItemModel* model = view->model();
+    // The page starts with the last days of the month before; the month
+    // itself begins at the first cell that reads 1.
+    bool inMonth = false;
+    for (int row = 1; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const int shown = model->data(index).toInt();
+            if (shown == 1)
+                inMonth = true;
+            if (inMonth && shown == day.day()) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+                return;
+            }
+        }
+    }
+    QFAIL("day not on the page");
+}
+
+void ClickListEntry(Form1& form, int row)
+{
+    QListWidget& list = form.List1();
+    QListWidgetItem* item = list.item(row);
+    QVERIFY(item);
+    const QPoint at = list.visualItemRect(item).center();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
+}
+
+QImage Grab(Form1& form)
+{
+    return form.grab().toImage();
+}
+
+namespace {
+QPoint KlassenOrigin(Form1& form)
+{
+    return form.KlassenSurface().mapTo(&form, QPoint(0, 0));
+}
+} // namespace
+
+QPoint CellMiddle(Form1& form, int n)
+{
+    const Rectangle& cell = form.Klasse(n);
+    const PixelSpan across = ScreenSpan(cell.left(), cell.width());
+    const PixelSpan down = ScreenSpan(cell.top(), cell.height());
+    return KlassenOrigin(form) + QPoint((across.First + across.Last) / 2, (down.First + down.Last) / 2);
+}
+
+QPoint CellTopLeft(Form1& form, int n)
+{
+    const Rectangle& cell = form.Klasse(n);
+    return KlassenOrigin(form) + QPoint(ScreenPixel(cell.left()), ScreenPixel(cell.top()));
+}
+
+QList<int> VisiblePictures(Form1& form)
+{
+    QList<int> visible;
+    for (int i = 0; i <= 5; ++i)
+        if (form.WeatherPic(i).isVisibleTo(&form))
+            visible << i;
+    return visible;
+}
+
+} // namespace tropolux::testing

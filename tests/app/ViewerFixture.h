@@ -1,0 +1,80 @@
+#pragma once
+
+// What the window tests share: a program folder and a working folder of
+// their own, real archives, real clicks into the real window, and a catcher
+// for the message boxes that the window opens.
+
+#include "app/DatePicker.h"
+#include "app/Form1.h"
+#include "data/IntervalRecord.h"
+
+#include <QDate>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace tropolux::testing {
+
+// One interval file of a fixture archive.
+struct IntervalSpec {
+    QString name;
+    IntervalRecord record;
+    ClassMatrix counts;
+};
+
+IntervalRecord RecordOf(const QString& time, float intensity, float amount, std::int16_t code);
+
+class ViewerFolders {
+public:
+    ViewerFolders();
+    ~ViewerFolders();
+
+    // The folder of the program file: interval files land here.
+    QString programDir() const { return programDir_; }
+    QString programFile() const { return programDir_ + QStringLiteral("tropolux"); }
+    // The working folder, which holds Tropolux.zip.
+    QString workDir() const { return workDir_; }
+
+    // Writes the interval files and zips them into workDir/Tropolux.zip.
+    void makeArchive(const QList<IntervalSpec>& intervals);
+    // Writes an interval file straight into the program folder.
+    void writeInterval(const IntervalSpec& interval, const QString& folder = {});
+    void writeFile(const QString& path, const QByteArray& contents);
+    QStringList programDirEntries() const;
+
+private:
+    QTemporaryDir root_;
+    QString programDir_;
+    QString workDir_;
+    QString sources_;
+    QString previousCurrent_;
+};
+
+// Accepts every message box that opens and keeps its text.
+class MessageCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    MessageCatcher();
+    QStringList texts;
+
+private:
+    QTimer poll_;
+};
+
+// A user's click on a day of the picker, turning its page first.
+void ClickDay(DatePicker& picker, QDate day);
+// A user's click on entry `row` of the interval list.
+void ClickListEntry(Form1& form, int row);
+// The window as the user sees it.
+QImage Grab(Form1& form);
+// The window pixel at the middle of cell `Klasse(n)`, and a pixel of its outline.
+QPoint CellMiddle(Form1& form, int n);
+QPoint CellTopLeft(Form1& form, int n);
+// Which of WeatherPic(0)-WeatherPic(5) are on view.
+QList<int> VisiblePictures(Form1& form);
+
+} // namespace tropolux::testing

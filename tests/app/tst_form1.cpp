@@ -1,0 +1,424 @@
+// The window driven as a user drives it: real clicks and keys, a real
+// archive and the real extractor, and what the window then draws.
+
+#include "ViewerFixture.h"
+
+#include "app/Panels.h"
+#include "chart/CountColours.h"
+#include "data/DayIndex.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tropolux;
+using namespace tropolux::testing;
+
+namespace {
+
+const QDate July3(2009, 7, 3);
+const QDate July4(2009, 7, 4);
+
+ClassMatrix SampleCounts()
+{
+    // Right of column 16, where the open date picker does not cover them.
+    ClassMatrix counts;
+    counts.set(1, 18, 1);    // #FFC080
+    counts.set(2, 17, 250);  // #FF0000
+    counts.set(5, 20, 60);   // #0000FF
+    counts.set(27, 21, 15);  // #00C000, top right of the shown matrix
+    counts.set(30, 30, 500); // hidden
+    return counts;
+}
+
+// Three intervals on 3 July, written out of order, and one on 4 July.
+QList<IntervalSpec> SampleDays()
+{
+    return {
+        {QStringLiteral("Tropolux_20090703123500.csv"), RecordOf(QStringLiteral("12:35:00"), 1.5f, 0.25f, 62), SampleCounts()},
+        {QStringLiteral("Tropolux_20090703235500.csv"), RecordOf(QStringLiteral("23:55:00"), 0.4f, 0.3f, 61), ClassMatrix()},
+        {QStringLiteral("TROPOLUX_20090703044000.CSV"), RecordOf(QStringLiteral("04:40:00"), 12345.6f, 0.25f, 0), ClassMatrix()},
+        {QStringLiteral("Tropolux_20090704101000.csv"), RecordOf(QStringLiteral("10:10:00"), 3.0f, 0.5f, 71), ClassMatrix()},
+    };
+}
+
+QColor Rgb(std::uint32_t rgb)
+{
+    return QColor::fromRgb(rgb);
+}
+
+bool IntervalFilesIn(const QStringList& entries)
+{
+    for (const QString& name : entries)
+        if (QDir::match(AllIntervalFilesPattern(), name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpShowsTheDesign()
+    {
+        ViewerFolders folders;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor"));
+        QCOMPARE(form.size(), QSize(917, 669));
+        QCOMPARE(form.ProgramDir(), folders.programDir());
+        QCOMPARE(form.DataDir(), form.ProgramDir());
+        QCOMPARE(form.ArchiveName(), QStringLiteral("Tropolux.zip"));
+        QVERIFY(!form.CalFrame().isVisible());
+        QCOMPARE(VisiblePictures(form), QList<int>{0});
+        QCOMPARE(form.List1().count(), 0);
+        QVERIFY(form.Label1().caption().isEmpty());
+        for (int i = 0; i <= 7; ++i)
+            QVERIFY(form.LabelReadings(i).caption().isEmpty());
+        QCOMPARE(form.Calendar1().toolTip(), QStringLiteral("Nach Auswahl des Datums bitte ein Zeitintervall aus der Liste anklicken"));
+        QCOMPARE(form.Calendar1().Value(), QDate(2009, 6, 30));
+
+        // The first focus, and where the tab key takes it.
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&form.Klassen()));
+        for (QWidget* next : std::initializer_list<QWidget*>{&form.CmdExit(), &form.CmdCalendar(), &form.List1()}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+
+        // Every cell white with a light grey outline, the legend in class order.
+        const QImage shot = Grab(form);
+        QCOMPARE(shot.pixelColor(CellMiddle(form, 1)), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(CellTopLeft(form, 33)), SystemColour::ScrollBars());
+        for (int i = 1; i <= 8; ++i) {
+            const QPoint box = form.ColorScale(i).geometry().center();
+            QCOMPARE(shot.pixelColor(box), Rgb(LegendColour(i)));
+        }
+
+        // Nothing moves when the window grows.
+        const QRect exitBefore = form.CmdExit().geometry();
+        form.resize(1200, 900);
+        QCOMPARE(form.CmdExit().geometry(), exitBefore);
+        QCOMPARE(form.Klassen().geometry(), QRect(20, 40, 801, 581));
+    }
+
+    void captionsFitTheirBoxes_data()
+    {
+        QTest::addColumn<int>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("longest rain duration") << 16 << "24h00min";
+        QTest::newRow("widest date") << 0 << "28.08.2008";
+        QTest::newRow("weather code caption") << 13 << "Wettercode 1:";
+        QTest::newRow("particle count caption") << 14 << "Partikelzahl:";
+        QTest::newRow("intensity caption") << 11 << "Intensität:";
+        QTest::newRow("eight asterisks and unit") << 2 << "******** mm/h";
+    }
+
+    void captionsFitTheirBoxes()
+    {
+        QFETCH(int, label);
+        QFETCH(QString, text);
+        ViewerFolders folders;
+        Form1 form(folders.programFile());
+        const Label& box = form.LabelReadings(label);
+        const QRect ink = QFontMetrics(box.font()).tightBoundingRect(text);
+        QVERIFY2(ink.width() <= box.width(), qPrintable(QStringLiteral("%1 px in %2").arg(ink.width()).arg(box.width())));
+    }
+
+    void datePickThenIntervalClick()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(form.CalFrame().isVisible());
+        // The first opening marks the days that the archive holds.
+        QCOMPARE(form.Calendar1().markedDays(), (QList<QDate>{July3, July4}));
+        QCOMPARE(form.Calendar1().Value(), QDate(2009, 6, 30));
+
+        // What the user sees during the pause.
+        struct {
+            bool seen = false, calendarHidden = false, cellsWhite = false;
+            QString date;
+            QList<int> pictures;
+            int entries = -1;
+        } pause;
+        QTimer::singleShot(400, this, [&] {
+            pause.seen = true;
+            pause.calendarHidden = !form.Calendar1().isVisible() && form.CalFrame().isVisible();
+            pause.date = form.LabelReadings(0).caption();
+            pause.pictures = VisiblePictures(form);
+            pause.entries = form.List1().count();
+            pause.cellsWhite = Grab(form).pixelColor(CellMiddle(form, 18)) == QColor(Qt::white);
+        });
+        ClickDay(form.Calendar1(), July3);
+
+        QVERIFY(pause.seen);
+        QVERIFY(pause.calendarHidden);
+        QCOMPARE(pause.date, QStringLiteral("03.07.2009"));
+        QCOMPARE(pause.pictures, QList<int>{0});
+        QCOMPARE(pause.entries, 0);
+        QVERIFY(pause.cellsWhite);
+
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(form.SelectedDate(), QStringLiteral("20090703"));
+        QCOMPARE(form.IntervalCount(), std::int16_t(3));
+        QStringList entries;
+        for (int i = 0; i < form.List1().count(); ++i)
+            entries << form.List1().item(i)->text();
+        QCOMPARE(entries, (QStringList{QStringLiteral("04:40"), QStringLiteral("12:35"), QStringLiteral("23:55")}));
+        QCOMPARE(form.IntervalFiles(2), QStringLiteral("Tropolux_20090703123500.csv"));
+        QVERIFY(form.IntervalFiles(0).isEmpty());
+        QCOMPARE(form.Label1().caption(), QStringLiteral("3\nIntervalle\nmit Regen\n(MEZ)"));
+        QCOMPARE(form.LabelReadings(16).caption(), QStringLiteral("0h15min"));
+        QCOMPARE(form.LabelReadings(8).caption(), QStringLiteral("0,8 mm"));
+        QVERIFY(form.Calendar1().isVisible());
+        QVERIFY(form.CalFrame().isVisible());
+        // Only the picked day was extracted.
+        QCOMPARE(folders.programDirEntries(), (QStringList{QStringLiteral("TROPOLUX_20090703044000.CSV"),
+                                                           QStringLiteral("Tropolux_20090703123500.csv"),
+                                                           QStringLiteral("Tropolux_20090703235500.csv")}));
+
+        // A click on the second entry shows the 12:35 interval.
+        ClickListEntry(form, 1);
+        QVERIFY(!form.CalFrame().isVisible());
+        QCOMPARE(form.SelectedInterval(), std::int16_t(2));
+        QCOMPARE(form.CurrentFile(), folders.programDir() + QStringLiteral("Tropolux_20090703123500.csv"));
+        QCOMPARE(form.LabelReadings(0).caption(), QStringLiteral("03.07.2009"));
+        QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
+        QCOMPARE(form.LabelReadings(2).caption(), QStringLiteral("1,500 mm/h"));
+        QCOMPARE(form.LabelReadings(3).caption(), QStringLiteral("0,25 mm"));
+        QCOMPARE(form.LabelReadings(4).caption(), QStringLiteral("  Mäßiger Regen (62)"));
+        QCOMPARE(form.LabelReadings(5).caption(), QStringLiteral("  RA"));
+        QCOMPARE(form.LabelReadings(6).caption(), QStringLiteral("  R"));
+        QCOMPARE(form.LabelReadings(7).caption(), QStringLiteral("100"));
+        QCOMPARE(VisiblePictures(form), QList<int>{2});
+        QImage shot = Grab(form);
+        QCOMPARE(shot.pixelColor(CellMiddle(form, 17)), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(CellMiddle(form, 18)), Rgb(0xFFC080));
+        QCOMPARE(shot.pixelColor(CellMiddle(form, 32 + 17)), Rgb(0xFF0000));
+        QCOMPARE(shot.pixelColor(CellMiddle(form, 4 * 32 + 20)), Rgb(0x0000FF));
+        QCOMPARE(shot.pixelColor(CellMiddle(form, 26 * 32 + 21)), Rgb(0x00C000));
+        QCOMPARE(form.Klasse(29 * 32 + 30).fillColour(), Rgb(0xFF0000)); // hidden, coloured all the same
+
+        // The arrow key steps to the next interval, as a click would.
+        form.List1().setFocus();
+        QTest::keyClick(&form.List1(), Qt::Key_Down);
+        QCOMPARE(form.SelectedInterval(), std::int16_t(3));
+        QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("23:55 MEZ"));
+        QCOMPARE(form.LabelReadings(4).caption(), QStringLiteral("  Leichter Regen (61)"));
+        QCOMPARE(VisiblePictures(form), QList<int>{1});
+        shot = Grab(form);
+        QCOMPARE(shot.pixelColor(CellMiddle(form, 18)), QColor(Qt::white));
+
+        // An unknown code shows no picture at all, and a value too wide
+        // for its field shows as asterisks.
+        ClickListEntry(form, 0);
+        QCOMPARE(form.LabelReadings(4).caption(), QStringLiteral("   (0)"));
+        QCOMPARE(form.LabelReadings(2).caption(), QStringLiteral("******** mm/h"));
+        QCOMPARE(VisiblePictures(form), QList<int>());
+
+        // A second pick: white cells, the new date and the sun; the other
+        // readings stay until an interval of the new day is chosen.
+        ClickListEntry(form, 1);
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July4);
+        QCOMPARE(form.LabelReadings(0).caption(), QStringLiteral("04.07.2009"));
+        QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
+        QCOMPARE(form.LabelReadings(4).caption(), QStringLiteral("  Mäßiger Regen (62)"));
+        QCOMPARE(VisiblePictures(form), QList<int>{0});
+        QCOMPARE(Grab(form).pixelColor(CellMiddle(form, 18)), QColor(Qt::white));
+        QCOMPARE(form.List1().count(), 1);
+        QCOMPARE(form.LabelReadings(16).caption(), QStringLiteral("0h05min"));
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+    void altAEndsAndDeletesOnlyIntervalFiles()
+    {
+        ViewerFolders folders;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString outside = folders.workDir() + QStringLiteral("target.csv");
+        folders.writeFile(outside, "kept");
+        for (const IntervalSpec& interval : SampleDays())
+            folders.writeInterval(interval);
+        folders.writeFile(folders.programDir() + QStringLiteral("notes.txt"), "kept");
+        folders.writeFile(folders.programDir() + QStringLiteral("Tropolux_20090703.csv.bak"), "kept");
+        QFile::link(outside, folders.programDir() + QStringLiteral("Tropolux_link.csv"));
+        QDir(folders.programDir()).mkdir(QStringLiteral("Tropolux_folder.csv"));
+
+        // Through the window system, where shortcuts are looked up.
+        QTest::keyClick(form.windowHandle(), Qt::Key_A, Qt::AltModifier);
+        // The button shows itself pressed for a moment before it clicks.
+        QTRY_VERIFY(form.Ended());
+        QVERIFY(!form.isVisible());
+        QCOMPARE(folders.programDirEntries(), (QStringList{QStringLiteral("Tropolux_20090703.csv.bak"),
+                                                           QStringLiteral("Tropolux_folder.csv"), QStringLiteral("notes.txt")}));
+        QFile target(outside);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("kept"));
+    }
+
+    void endingDuringThePause_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("Abbruch pressed") << true;
+        QTest::newRow("window closed") << false;
+    }
+
+    void endingDuringThePause()
+    {
+        QFETCH(bool, byButton);
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+
+        QTimer::singleShot(300, this, [&] {
+            if (byButton)
+                QTest::mouseClick(&form.CmdExit(), Qt::LeftButton);
+            else
+                form.close();
+        });
+        ClickDay(form.Calendar1(), July3);
+
+        QVERIFY(form.Ended());
+        QVERIFY(!form.isVisible());
+        // The pick was not finished: no list, no summary.
+        QCOMPARE(form.List1().count(), 0);
+        QVERIFY(form.Label1().caption().isEmpty());
+        QVERIFY(!IntervalFilesIn(folders.programDirEntries()));
+        // The deletion ran once: a file that turns up now stays.
+        folders.writeInterval(SampleDays().first());
+        form.close();
+        QCOMPARE(folders.programDirEntries(), QStringList{SampleDays().first().name});
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+    void extractorThatCannotStartIsReported()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        folders.writeInterval(SampleDays().at(1)); // left by an earlier run
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(folders.workDir()));
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July3);
+        qputenv("PATH", path);
+
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(QStringLiteral("„unzip“ lässt sich nicht starten")), qPrintable(messages.texts.first()));
+        // The window goes on with what is there.
+        QCOMPARE(form.List1().count(), 1);
+        QVERIFY(form.Calendar1().isVisible());
+    }
+
+    void missingArchiveIsNoDryDay()
+    {
+        ViewerFolders folders;
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July3);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(QStringLiteral("„Tropolux.zip“")) && messages.texts.first().contains(QStringLiteral("nicht gefunden")),
+                 qPrintable(messages.texts.first()));
+        QCOMPARE(form.LabelReadings(16).caption(), QStringLiteral("0h00min"));
+    }
+
+    void badIntervalFilesLeaveTheDisplayAsItWas()
+    {
+        ViewerFolders folders;
+        QList<IntervalSpec> day = SampleDays().mid(0, 2);
+        folders.makeArchive(day);
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July3);
+        QCOMPARE(messages.texts, QStringList());
+
+        ClickListEntry(form, 0);
+        const QImage before = form.Klassen().grab().toImage();
+        QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
+
+        // The second file goes bad after the day was listed: item 5 is no number.
+        const QString bad = folders.programDir() + day.at(1).name;
+        folders.writeFile(bad, "\"03.07.2009\",\"23:55:00\",0.4,0.3,x,'RA','R',100\r\n");
+        ClickListEntry(form, 1);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.last().contains(bad) && messages.texts.last().contains(QStringLiteral("Eintrag 5")),
+                 qPrintable(messages.texts.last()));
+        QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
+        QCOMPARE(form.Klassen().grab().toImage(), before);
+
+        // A file that has gone cannot be opened.
+        QFile::remove(bad);
+        ClickListEntry(form, 0);
+        ClickListEntry(form, 1);
+        QCOMPARE(messages.texts.size(), 2);
+        QVERIFY2(messages.texts.last().contains(bad) && messages.texts.last().contains(QStringLiteral("nicht öffnen")),
+                 qPrintable(messages.texts.last()));
+
+        // The day total leaves a bad file out and names it.
+        folders.writeFile(bad, "\"03.07.2009\",\"23:55:00\",0.4,x");
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July4);
+        ClickDay(form.Calendar1(), July3);
+        QCOMPARE(messages.texts.size(), 3);
+        QVERIFY2(messages.texts.last().contains(bad) && messages.texts.last().contains(QStringLiteral("Tagessumme")),
+                 qPrintable(messages.texts.last()));
+        QCOMPARE(form.LabelReadings(8).caption(), QStringLiteral("0,3 mm"));
+        QCOMPARE(form.List1().count(), 2);
+    }
+
+    void undeletableFileIsNamedAndTheRestGoes()
+    {
+        ViewerFolders folders;
+        for (const IntervalSpec& interval : SampleDays())
+            folders.writeInterval(interval);
+        const QString stuck = folders.programDir() + SampleDays().first().name;
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), stuck}) != 0)
+            QSKIP("this file system cannot make a file undeletable");
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QTest::mouseClick(&form.CmdExit(), Qt::LeftButton);
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), stuck});
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(stuck), qPrintable(messages.texts.first()));
+        QCOMPARE(folders.programDirEntries(), QStringList{SampleDays().first().name});
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // German regional settings: a decimal comma in every number shown.
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    QApplication app(argc, argv);
+    TestForm1 test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form1.moc"
