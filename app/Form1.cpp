@@ -2,7 +2,9 @@
 
 #include "app/DatePicker.h"
 #include "app/Panels.h"
+#include "chart/AxisScales.h"
 #include "chart/ChartLayout.h"
+#include "chart/ChartPixels.h"
 #include "chart/CountColours.h"
 #include "data/Cleanup.h"
 #include "data/DayIndex.h"
@@ -123,6 +125,8 @@ void Form1::layOutChart()
     }
     labelYax_.setLeft(layout.LabelYax.Left);
     labelYax_.setTop(layout.LabelYax.Top);
+    showFallVelocityCurve(layout);
+    KlassenSurface().setLayout(layout, separators_.decimal.at(0));
 
     for (int i = 1; i <= 8; ++i)
         colorScale_[i]->setBackColour(Colour(LegendColour(i)));
@@ -133,6 +137,17 @@ void Form1::layOutChart()
 
     for (int i = 1; i <= 9; ++i)
         colorValues_[i].setLeft(layout.ColorValuesLeft[i]);
+}
+
+void Form1::showFallVelocityCurve(const ChartLayout& layout)
+{
+    // Clipped to the matrix: from the bottom-left cell to the top-right one.
+    const CellPlacement& bottomLeft = layout.Klasse[1];
+    const CellPlacement& topRight = layout.Klasse[(27 - 1) * 32 + 21];
+    const PixelSpan across = ScreenSpan(bottomLeft.Left, topRight.Left + topRight.Width - bottomLeft.Left);
+    const PixelSpan down = ScreenSpan(topRight.Top, bottomLeft.Top + bottomLeft.Height - topRight.Top);
+    fallVelocityCurve_.setPoints(FallVelocityCurve(layout),
+                                 QRect(QPoint(across.First, down.First), QPoint(across.Last, down.Last)));
 }
 
 void Form1::stackWeatherPictures()
@@ -190,6 +205,7 @@ void Form1::resetCells()
 {
     for (int n = 1; n <= 1024; ++n)
         klasse_[n].setFillColour(Qt::white);
+    KlassenSurface().setCounts(std::nullopt);
     KlassenSurface().update();
 }
 
@@ -309,6 +325,7 @@ void Form1::ShowInterval()
         if (const auto colour = CountColour(counts.cell(n)))
             klasse_[n].setFillColour(Colour(*colour));
     }
+    KlassenSurface().setCounts(counts);
     repaint();
 }
 

@@ -3,6 +3,7 @@
 // The viewer's one window: its state, its controls by name and index, and
 // the six handlers that do all of its work.
 
+#include "app/ChartSurface.h"
 #include "app/Controls.h"
 #include "chart/ControlArray.h"
 #include "data/Extractor.h"
@@ -54,7 +55,7 @@ public:
     Line& Line3() { return line3_; }
     Line& Line4() { return line4_; }
     SunkenPanel& Klassen() { return *klassen_; }
-    Surface& KlassenSurface();
+    ChartSurface& KlassenSurface();
     CaptionedPanel& CalFrame() { return *calFrame_; }
     DatePicker& Calendar1() { return *calendar1_; }
     QListWidget& List1() { return *list1_; }
@@ -91,6 +92,7 @@ private:
     void buildControls();
     void connectEvents();
     void layOutChart();
+    void showFallVelocityCurve(const ChartLayout& layout);
     void resetCells();
     void stackWeatherPictures();
     // Shows weather picture 1-5 alone, or none for 0.
@@ -127,6 +129,7 @@ private:
     ControlArray<Line, 1, 13> line1_;
     ControlArray<Line, 1, 12> line2_;
     Line line3_, line4_;
+    Polyline fallVelocityCurve_;
     Label label1_, label2_, label3_, label4_, label5_, labelXax_;
     Image labelYax_;
 

@@ -82,9 +82,9 @@ QImage AxisTitlePicture()
 
 } // namespace
 
-Surface& Form1::KlassenSurface()
+ChartSurface& Form1::KlassenSurface()
 {
-    return klassen_->inner();
+    return static_cast<ChartSurface&>(klassen_->inner());
 }
 
 void Form1::buildControls()
@@ -97,7 +97,7 @@ void Form1::buildControls()
     resize(917, 669);
 
     // Windows created later lie in front: build from the back of the stack.
-    auto* chartSurface = new Surface;
+    auto* chartSurface = new ChartSurface;
     chartSurface->setBackColour(SystemColour::ButtonFace());
     klassen_ = new SunkenPanel(chartSurface, this);
     klassen_->setObjectName(QStringLiteral("Klassen"));
@@ -193,6 +193,9 @@ void Form1::buildControls()
         chartSurface->addControl(line2_[i]);
     for (int i = 1; i <= 13; ++i)
         chartSurface->addControl(line1_[i]);
+    // In front of the cells, behind every tick and caption.
+    fallVelocityCurve_.setPen(QPen(QColor(0x30, 0x30, 0x30), 1, Qt::DashLine));
+    chartSurface->addControl(fallVelocityCurve_);
     for (int n = 1; n <= 1024; ++n)
         chartSurface->addControl(klasse_[n]);
     label3_.setGeometry(4, 8, 789, 77);

@@ -88,14 +88,13 @@ QString Extractor::outcomeMessage()
 }
 
 ExtractorWait WaitForExtractor(Extractor& extractor, const WaitHooks& hooks,
-                               const std::function<bool()>& abandon)
+                               const std::function<bool()>& abandon, qint64 limitMs)
 {
-    constexpr qint64 LimitMs = ExtractorTimeLimitSeconds * 1000LL;
     constexpr std::int32_t PollMs = 50;
     while (extractor.running()) {
         if (abandon && abandon())
             return ExtractorWait::Abandoned;
-        const qint64 left = LimitMs - extractor.runningMs();
+        const qint64 left = limitMs - extractor.runningMs();
         if (left <= 0) {
             extractor.stop();
             return ExtractorWait::TimedOut;

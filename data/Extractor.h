@@ -62,10 +62,11 @@ private:
 enum class ExtractorWait { Ended, TimedOut, Abandoned };
 
 // Waits, handling window events, until the extractor has ended; stops it
-// once it has run for ExtractorTimeLimitSeconds. `abandon` is asked at every
-// turn: the program may be ending from a handler run inside the wait.
+// once it has run for limitMs. `abandon` is asked at every turn: the program
+// may be ending from a handler run inside the wait.
 ExtractorWait WaitForExtractor(Extractor& extractor, const WaitHooks& hooks,
-                               const std::function<bool()>& abandon);
+                               const std::function<bool()>& abandon,
+                               qint64 limitMs = ExtractorTimeLimitSeconds * 1000LL);
 
 // The German message for an exit code of Info-ZIP UnZip, or the empty text
 // when the code means the day's files are there or the day had none.

@@ -8,10 +8,12 @@
 #include "app/Form1.h"
 #include "data/IntervalRecord.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -78,3 +80,14 @@ QPoint CellTopLeft(Form1& form, int n);
 QList<int> VisiblePictures(Form1& form);
 
 } // namespace tropolux::testing
+
+// The main of a window test, with German regional settings: a decimal comma
+// in every number that the window shows.
+#define TROPOLUX_WINDOW_TEST_MAIN(TestClass)          \
+    int main(int argc, char* argv[])                  \
+    {                                                 \
+        qputenv("LC_ALL", "de_DE.UTF-8");             \
+        QApplication app(argc, argv);                 \
+        TestClass test;                               \
+        return QTest::qExec(&test, argc, argv);       \
+    }

@@ -412,13 +412,5 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    // German regional settings: a decimal comma in every number shown.
-    qputenv("LC_ALL", "de_DE.UTF-8");
-    QApplication app(argc, argv);
-    TestForm1 test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+TROPOLUX_WINDOW_TEST_MAIN(TestForm1)
 #include "tst_form1.moc"

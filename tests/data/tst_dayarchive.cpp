@@ -208,6 +208,20 @@ private slots:
                  qPrintable(message));
     }
 
+    void slowExtractorIsStopped()
+    {
+        Extractor extractor;
+        QCOMPARE(extractor.start({QStringLiteral("sleep"), {QStringLiteral("30")}}, QStringLiteral("Tropolux.zip")), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}, 200), ExtractorWait::TimedOut);
+        QVERIFY(!extractor.running());
+
+        // Ending the program ends the wait at once.
+        QCOMPARE(extractor.start({QStringLiteral("sleep"), {QStringLiteral("30")}}, QStringLiteral("Tropolux.zip")), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), [] { return true; }), ExtractorWait::Abandoned);
+        extractor.stop();
+        QVERIFY(!extractor.running());
+    }
+
     void exitCodesOfTheExtractor_data()
     {
         QTest::addColumn<int>("code");

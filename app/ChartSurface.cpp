@@ -1,0 +1,82 @@
+#include "app/ChartSurface.h"
+
+#include "chart/ChartPixels.h"
+#include "chart/ClassSpans.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace tropolux {
+
+void Polyline::setPoints(std::vector<QPointF> points, const QRect& clip)
+{
+    changed();
+    points_ = std::move(points);
+    clip_ = clip;
+    changed();
+}
+
+void Polyline::setPen(const QPen& pen)
+{
+    pen_ = pen;
+    changed();
+}
+
+void Polyline::paint(QPainter& painter) const
+{
+    if (points_.size() < 2)
+        return;
+    painter.save();
+    painter.setClipRect(clip_, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(pen_);
+    // A whole position names a pixel, which spans [p, p + 1) on the
+    // painter: the curve runs through the middle of the pixels that the
+    // ticks and cell outlines of the same values stand on.
+    QPolygonF line;
+    for (const QPointF& point : points_)
+        line << point + QPointF(0.5, 0.5);
+    painter.drawPolyline(line);
+    painter.restore();
+}
+
+ChartSurface::ChartSurface(QWidget* parent) : Surface(parent)
+{
+}
+
+void ChartSurface::setLayout(const ChartLayout& layout, QChar decimalSeparator)
+{
+    layout_ = layout;
+    decimal_ = decimalSeparator;
+}
+
+QString ChartSurface::toolTipAt(QPoint point) const
+{
+    if (!layout_)
+        return {};
+    const std::optional<int> cell = CellAt(*layout_, point);
+    if (!cell)
+        return {};
+    std::optional<std::int32_t> count;
+    if (counts_)
+        count = counts_->cell(*cell);
+    return CellToolTip(*cell, count, decimal_);
+}
+
+bool ChartSurface::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return Surface::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+}
+
+} // namespace tropolux

@@ -1,0 +1,94 @@
+// How fast the window-free work is: what a date pick and an interval click
+// spend outside the extractor and the pause.
+
+#include "chart/ChartLayout.h"
+#include "data/DayIndex.h"
+#include "data/DaySummary.h"
+#include "data/IntervalReader.h"
+#include "tools/fixtures/IntervalFileWriter.h"
+#include "util/FormatField.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+using namespace tropolux;
+
+namespace {
+
+// A full day: 288 interval files with busy spectra.
+class FullDay {
+public:
+    FullDay()
+    {
+        ClassMatrix counts;
+        for (int j = 1; j <= 32; ++j)
+            for (int k = 1; k <= 32; ++k)
+                counts.set(j, k, (j * 131 + k * 17) % 400);
+        IntervalRecord record;
+        record.date = QStringLiteral("05.07.2009");
+        record.weatherCode2 = QStringLiteral("'RA'");
+        record.weatherCode3 = QStringLiteral("'R'");
+        for (int i = 0; i < MaxIntervalFiles; ++i) {
+            record.time = QStringLiteral("%1:%2:00").arg(i / 12, 2, 10, QLatin1Char('0')).arg(i % 12 * 5, 2, 10, QLatin1Char('0'));
+            record.amount = 0.001f * i;
+            record.intensity = 12.0f * record.amount;
+            const QString name = fixtures::IntervalFileName(QDate(2009, 7, 5), i / 12, i % 12 * 5);
+            fixtures::WriteIntervalFile(dir_.filePath(name), record, counts);
+        }
+    }
+    QString dataDir() const { return dir_.path() + QLatin1Char('/'); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+const FullDay& Day()
+{
+    static const FullDay day;
+    return day;
+}
+
+void ReadOneInterval(benchmark::State& state)
+{
+    const QString path = Day().dataDir() + fixtures::IntervalFileName(QDate(2009, 7, 5), 12, 35);
+    for (auto _ : state) {
+        auto reading = ReadIntervalFile(path);
+        benchmark::DoNotOptimize(reading);
+    }
+}
+BENCHMARK(ReadOneInterval);
+
+void IndexAndSumFullDay(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const DayIndex index = BuildDayIndex(Day().dataDir(), QStringLiteral("20090705"));
+        const DayTotal total = SumDayTotal(Day().dataDir(), index.files);
+        benchmark::DoNotOptimize(total.sumMm);
+    }
+}
+BENCHMARK(IndexAndSumFullDay)->Unit(benchmark::kMillisecond);
+
+void LayOutChart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto layout = LayoutChart(ChartDesign{}, QLatin1Char(','));
+        benchmark::DoNotOptimize(layout);
+    }
+}
+BENCHMARK(LayOutChart);
+
+void FormatIntensity(benchmark::State& state)
+{
+    const RegionalSeparators german{QStringLiteral(","), QStringLiteral(":")};
+    float intensity = 1.5f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatField(intensity, QStringLiteral("F8.3"), german));
+        intensity += 0.001f;
+    }
+}
+BENCHMARK(FormatIntensity);
+
+} // namespace
+
+BENCHMARK_MAIN();
