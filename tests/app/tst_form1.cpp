@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tropolux;
@@ -103,6 +104,18 @@ private slots:
             const QPoint box = form.ColorScale(i).geometry().center();
             QCOMPARE(shot.pixelColor(box), Rgb(LegendColour(i)));
         }
+
+        // Fractional places reach the controls unrounded and read back as written.
+        QCOMPARE(form.LabelX(1).left(), 61.5f);
+        QCOMPARE(form.LabelY(4).top(), 421.0f);
+        QCOMPARE(form.Line2(4).y1(), 427.5f);
+        QCOMPARE(form.LabelYax().top(), 240.75f);
+        QCOMPARE(form.ColorValues(9).left(), 630.5f);
+
+        // Setting a date is no pick: only the user's change raises AfterUpdate.
+        QSignalSpy picks(&form.Calendar1(), &DatePicker::AfterUpdate);
+        form.Calendar1().setValue(QDate(2009, 7, 1));
+        QCOMPARE(picks.count(), 0);
 
         // Nothing moves when the window grows.
         const QRect exitBefore = form.CmdExit().geometry();
@@ -234,7 +247,11 @@ private slots:
         // A second pick: white cells, the new date and the sun; the other
         // readings stay until an interval of the new day is chosen.
         ClickListEntry(form, 1);
+        // Only the first opening marks the archive's days: a day added to
+        // the archive since stays unmarked.
+        folders.makeArchive(SampleDays() << IntervalSpec{QStringLiteral("Tropolux_20090705000000.csv"), RecordOf(QStringLiteral("00:00:00"), 1.0f, 0.1f, 61), ClassMatrix()});
         QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QCOMPARE(form.Calendar1().markedDays(), (QList<QDate>{July3, July4}));
         ClickDay(form.Calendar1(), July4);
         QCOMPARE(form.LabelReadings(0).caption(), QStringLiteral("04.07.2009"));
         QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
