@@ -124,6 +124,10 @@ void Form1::buildControls()
     Place(*calFrame_, 36, 368, 265, 261);
     calendar1_ = new DatePicker(calFrame_);
     Place(*calendar1_, 12, 12, 240, 240);
+    // A scalable face, so that the archive's days can show in bold.
+    QFont calendarFont = FontOf(DesignFont::Medium);
+    calendarFont.setPixelSize(12);
+    calendar1_->setFont(calendarFont);
     DesignLabel(label4_, 4, 120, 257, 17, QStringLiteral("Moment bitte, Daten werden gelesen....."),
                 Qt::AlignHCenter, DesignFont::Medium);
     label4_.setBackColour(QColor(0x80, 0x80, 0xFF));
