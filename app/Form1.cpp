@@ -217,8 +217,7 @@ void Form1::Calendar1_AfterUpdate()
     const bool pickerHadFocus = calendar1_->isAncestorOf(QApplication::focusWidget());
     calendar1_->hide();
     resetCells();
-    const QDate picked = calendar1_->Value();
-    SelectedDate_ = SelectedDateText(picked);
+    SelectedDate_ = SelectedDateText(calendar1_->Value());
     labelReadings_[0].setCaption(DatePickLabelText(calendar1_->Value()));
     weatherPic_[0]->show();
     for (int i = 1; i <= 5; ++i)
@@ -270,7 +269,7 @@ void Form1::Calendar1_AfterUpdate()
     if (!index.leftOut.isEmpty())
         messages << QStringLiteral("Für den %1 liegen mehr als %2 Intervalldateien vor; "
                                    "diese %3 werden nicht angezeigt:\n%4")
-                        .arg(calendar1_->Value().toString(QStringLiteral("dd.MM.yyyy")))
+                        .arg(DatePickLabelText(calendar1_->Value()))
                         .arg(MaxIntervalFiles)
                         .arg(index.leftOut.size())
                         .arg(index.leftOut.join(QLatin1Char('\n')));

@@ -104,7 +104,6 @@ private:
     WaitHooks pauseHooks_;
     Extractor extractor_;
     bool ended_ = false;
-    bool listChangedByPress_ = false;
 
     // State of the window.
     QString ProgramDir_;
