@@ -105,24 +105,19 @@ void Form1::layOutChart()
         else
             klasse_[n].setGeometry(cell.Left, cell.Top, cell.Width, cell.Height);
     }
-    for (int i = 1; i <= 13; ++i) {
-        const LinePlacement& tick = layout.Line1[i];
-        line1_[i].setX1(tick.X1), line1_[i].setX2(tick.X2);
-        line1_[i].setY1(tick.Y1), line1_[i].setY2(tick.Y2);
-        labelX_[i].setLeft(layout.LabelX[i].Left);
-        labelX_[i].setTop(layout.LabelX[i].Top);
-        labelX_[i].setCaption(layout.LabelX[i].Caption);
-    }
+    const auto placeTick = [](Line& line, const LinePlacement& tick, Label& label,
+                              const LabelPlacement& caption) {
+        line.setX1(tick.X1), line.setY1(tick.Y1), line.setX2(tick.X2), line.setY2(tick.Y2);
+        label.setLeft(caption.Left);
+        label.setTop(caption.Top);
+        label.setCaption(caption.Caption);
+    };
+    for (int i = 1; i <= 13; ++i)
+        placeTick(line1_[i], layout.Line1[i], labelX_[i], layout.LabelX[i]);
     labelXax_.setLeft(layout.LabelXax.Left);
     labelXax_.setTop(layout.LabelXax.Top);
-    for (int i = 1; i <= 12; ++i) {
-        const LinePlacement& tick = layout.Line2[i];
-        line2_[i].setY1(tick.Y1), line2_[i].setY2(tick.Y2);
-        line2_[i].setX1(tick.X1), line2_[i].setX2(tick.X2);
-        labelY_[i].setTop(layout.LabelY[i].Top);
-        labelY_[i].setLeft(layout.LabelY[i].Left);
-        labelY_[i].setCaption(layout.LabelY[i].Caption);
-    }
+    for (int i = 1; i <= 12; ++i)
+        placeTick(line2_[i], layout.Line2[i], labelY_[i], layout.LabelY[i]);
     labelYax_.setLeft(layout.LabelYax.Left);
     labelYax_.setTop(layout.LabelYax.Top);
     showFallVelocityCurve(layout);

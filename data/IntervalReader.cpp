@@ -248,8 +248,7 @@ ReadOutcome<IntervalReading> ReadIntervalFile(const QString& path)
             outcome.failure = reader.failure();
             return outcome;
         }
-        const int cell = ClassMatrix::CellOfFileCount(n);
-        reading.counts.set((cell - 1) / ClassMatrix::Classes + 1, (cell - 1) % ClassMatrix::Classes + 1, count);
+        reading.counts.setCell(ClassMatrix::CellOfFileCount(n), count);
     }
     outcome.value = std::move(reading);
     return outcome;

@@ -19,6 +19,7 @@ public:
     void set(int j, int k, std::int32_t count) { counts_[index(j, k)] = count; }
     // By cell number, 1-1024.
     std::int32_t cell(int number) const { return counts_[number - 1]; }
+    void setCell(int number, std::int32_t count) { counts_[number - 1] = count; }
 
     // The cell number of a count's position in an interval file (1-1024):
     // the file runs from the top row (j = 32) down, columns left to right.
