@@ -5,8 +5,9 @@
 #include "app/Form1.h"
 #include "app/Panels.h"
 
+#include <QIcon>
 #include <QListWidget>
-#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace tropolux {
@@ -64,21 +65,17 @@ void DesignLabel(Label& label, float left, float top, float width, float height,
     label.setFont(FontOf(font));
 }
 
-// The velocity axis title, written upward.
-QImage AxisTitlePicture()
+// The stored pictures: the first frame of an animated one.
+QImage Picture(const QString& name)
 {
-    constexpr int Width = 23;
-    constexpr int Height = 182;
-    QImage picture(Width, Height, QImage::Format_RGB32);
-    picture.fill(QColor(0xBF, 0xBF, 0xBF));
-    QPainter painter(&picture);
-    painter.setFont(FontOf(DesignFont::Medium));
-    painter.setPen(Qt::black);
-    painter.translate(0, Height);
-    painter.rotate(-90);
-    painter.drawText(QRect(0, 0, Height, Width), Qt::AlignCenter, QStringLiteral("Fallgeschwindigkeit in m/s"));
+    QImage picture(QStringLiteral(":/assets/") + name);
+    if (picture.isNull())
+        qWarning("picture %s is missing", qPrintable(name));
     return picture;
 }
+
+const char* const WeatherPictures[] = {"weather0.png", "weather1.gif", "weather2.gif",
+                                       "weather3.gif", "weather4.gif", "weather5.png"};
 
 } // namespace
 
@@ -95,6 +92,10 @@ void Form1::buildControls()
     setFont(FontOf(DesignFont::Default));
     setBackColour(SystemColour::ButtonFace());
     resize(917, 669);
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(Picture(QStringLiteral("icon32.png"))));
+    icon.addPixmap(QPixmap::fromImage(Picture(QStringLiteral("icon16.png"))));
+    setWindowIcon(icon);
 
     // Windows created later lie in front: build from the back of the stack.
     auto* chartSurface = new ChartSurface;
@@ -159,6 +160,7 @@ void Form1::buildControls()
     for (int i = 5; i >= 0; --i) {
         weatherPic_[i] = new PictureBox(chartSurface);
         weatherPic_[i]->setObjectName(QStringLiteral("WeatherPic%1").arg(i));
+        weatherPic_[i]->setPicture(Picture(QString::fromLatin1(WeatherPictures[i])));
         Place(*weatherPic_[i], 152, 12, 81, 73);
     }
 
@@ -170,7 +172,7 @@ void Form1::buildControls()
     chartSurface->addControl(line3_);
 
     labelYax_.setGeometry(0, 0, 23, 182);
-    labelYax_.setImage(AxisTitlePicture());
+    labelYax_.setImage(Picture(QStringLiteral("axis_title.png")));
     chartSurface->addControl(labelYax_);
     DesignLabel(labelXax_, 0, 0, 177, 17, QStringLiteral("Partikel-Durchmesser in mm"), Qt::AlignHCenter,
                 DesignFont::Medium);
