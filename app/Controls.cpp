@@ -45,18 +45,22 @@ void LightControl::changed() const
         surface_->controlChanged(*this);
 }
 
+void LightControl::move(float& coordinate, float value)
+{
+    // The old and the new place both need drawing anew.
+    changed();
+    coordinate = value;
+    changed();
+}
+
 void BoxControl::setLeft(float left)
 {
-    changed();
-    left_ = left;
-    changed();
+    move(left_, left);
 }
 
 void BoxControl::setTop(float top)
 {
-    changed();
-    top_ = top;
-    changed();
+    move(top_, top);
 }
 
 void BoxControl::setGeometry(float left, float top, float width, float height)
@@ -150,30 +154,22 @@ void Image::paint(QPainter& painter) const
 
 void Line::setX1(float x)
 {
-    changed();
-    x1_ = x;
-    changed();
+    move(x1_, x);
 }
 
 void Line::setY1(float y)
 {
-    changed();
-    y1_ = y;
-    changed();
+    move(y1_, y);
 }
 
 void Line::setX2(float x)
 {
-    changed();
-    x2_ = x;
-    changed();
+    move(x2_, x);
 }
 
 void Line::setY2(float y)
 {
-    changed();
-    y2_ = y;
-    changed();
+    move(y2_, y);
 }
 
 void Line::setColour(const QColor& colour)

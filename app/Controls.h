@@ -40,6 +40,7 @@ public:
 
 protected:
     void changed() const;
+    void move(float& coordinate, float value);
 
 private:
     friend class Surface;
