@@ -11,31 +11,27 @@ namespace tropolux {
 
 void Polyline::setPoints(std::vector<QPointF> points, const QRect& clip)
 {
-    changed();
-    points_ = std::move(points);
-    clip_ = clip;
-    changed();
+    change(shape_, Shape{std::move(points), clip});
 }
 
 void Polyline::setPen(const QPen& pen)
 {
-    pen_ = pen;
-    changed();
+    change(pen_, pen);
 }
 
 void Polyline::paint(QPainter& painter) const
 {
-    if (points_.size() < 2)
+    if (shape_.points.size() < 2)
         return;
     painter.save();
-    painter.setClipRect(clip_, Qt::IntersectClip);
+    painter.setClipRect(shape_.clip, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(pen_);
     // A whole position names a pixel, which spans [p, p + 1) on the
     // painter: the curve runs through the middle of the pixels that the
     // ticks and cell outlines of the same values stand on.
     QPolygonF line;
-    for (const QPointF& point : points_)
+    for (const QPointF& point : shape_.points)
         line << point + QPointF(0.5, 0.5);
     painter.drawPolyline(line);
     painter.restore();

@@ -19,12 +19,16 @@ public:
     void setPoints(std::vector<QPointF> points, const QRect& clip);
     void setPen(const QPen& pen);
 
-    QRect screenRect() const override { return clip_; }
+    QRect screenRect() const override { return shape_.clip; }
     void paint(QPainter& painter) const override;
 
 private:
-    std::vector<QPointF> points_;
-    QRect clip_;
+    struct Shape {
+        std::vector<QPointF> points;
+        QRect clip;
+        bool operator==(const Shape&) const = default;
+    };
+    Shape shape_;
     QPen pen_;
 };
 

@@ -33,10 +33,7 @@ QRect PixelBox(float left, float top, float width, float height)
 
 void LightControl::setVisible(bool visible)
 {
-    if (visible_ == visible)
-        return;
-    visible_ = visible;
-    changed();
+    change(visible_, visible);
 }
 
 void LightControl::changed() const
@@ -45,75 +42,54 @@ void LightControl::changed() const
         surface_->controlChanged(*this);
 }
 
-void LightControl::move(float& coordinate, float value)
-{
-    // The old and the new place both need drawing anew.
-    changed();
-    coordinate = value;
-    changed();
-}
-
 void BoxControl::setLeft(float left)
 {
-    move(left_, left);
+    change(box_, Box{left, box_.top, box_.width, box_.height});
 }
 
 void BoxControl::setTop(float top)
 {
-    move(top_, top);
+    change(box_, Box{box_.left, top, box_.width, box_.height});
 }
 
 void BoxControl::setGeometry(float left, float top, float width, float height)
 {
-    changed();
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
-    changed();
+    change(box_, Box{left, top, width, height});
 }
 
 QRect BoxControl::screenRect() const
 {
-    return PixelBox(left_, top_, width_, height_);
+    return PixelBox(box_.left, box_.top, box_.width, box_.height);
 }
 
 void Label::setCaption(const QString& caption)
 {
-    if (caption_ == caption)
-        return;
-    caption_ = caption;
-    changed();
+    change(caption_, caption);
 }
 
 void Label::setAlignment(Qt::Alignment alignment)
 {
-    alignment_ = alignment;
-    changed();
+    change(alignment_, alignment);
 }
 
 void Label::setFont(const QFont& font)
 {
-    font_ = font;
-    changed();
+    change(font_, font);
 }
 
 void Label::setTransparent(bool transparent)
 {
-    transparent_ = transparent;
-    changed();
+    change(transparent_, transparent);
 }
 
 void Label::setBackColour(const QColor& colour)
 {
-    back_ = colour;
-    changed();
+    change(back_, colour);
 }
 
 void Label::setForeColour(const QColor& colour)
 {
-    fore_ = colour;
-    changed();
+    change(fore_, colour);
 }
 
 void Label::paint(QPainter& painter) const
@@ -131,6 +107,16 @@ void Label::paint(QPainter& painter) const
     painter.restore();
 }
 
+void Rectangle::setFillColour(const QColor& colour)
+{
+    change(fill_, colour);
+}
+
+void Rectangle::setBorderColour(const QColor& colour)
+{
+    change(border_, colour);
+}
+
 void Rectangle::paint(QPainter& painter) const
 {
     const QRect box = screenRect();
@@ -143,8 +129,7 @@ void Rectangle::paint(QPainter& painter) const
 
 void Image::setImage(const QImage& image)
 {
-    image_ = image;
-    changed();
+    change(image_, image);
 }
 
 void Image::paint(QPainter& painter) const
@@ -154,42 +139,41 @@ void Image::paint(QPainter& painter) const
 
 void Line::setX1(float x)
 {
-    move(x1_, x);
+    change(ends_, Ends{x, ends_.y1, ends_.x2, ends_.y2});
 }
 
 void Line::setY1(float y)
 {
-    move(y1_, y);
+    change(ends_, Ends{ends_.x1, y, ends_.x2, ends_.y2});
 }
 
 void Line::setX2(float x)
 {
-    move(x2_, x);
+    change(ends_, Ends{ends_.x1, ends_.y1, x, ends_.y2});
 }
 
 void Line::setY2(float y)
 {
-    move(y2_, y);
+    change(ends_, Ends{ends_.x1, ends_.y1, ends_.x2, y});
 }
 
 void Line::setColour(const QColor& colour)
 {
-    colour_ = colour;
-    changed();
+    change(colour_, colour);
 }
 
 QRect Line::screenRect() const
 {
-    const QPoint a(ScreenPixel(x1_), ScreenPixel(y1_));
-    const QPoint b(ScreenPixel(x2_), ScreenPixel(y2_));
+    const QPoint a(ScreenPixel(ends_.x1), ScreenPixel(ends_.y1));
+    const QPoint b(ScreenPixel(ends_.x2), ScreenPixel(ends_.y2));
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
 void Line::paint(QPainter& painter) const
 {
-    const QPoint a(ScreenPixel(x1_), ScreenPixel(y1_));
-    const QPoint b(ScreenPixel(x2_), ScreenPixel(y2_));
+    const QPoint a(ScreenPixel(ends_.x1), ScreenPixel(ends_.y1));
+    const QPoint b(ScreenPixel(ends_.x2), ScreenPixel(ends_.y2));
     if (a.x() == b.x() || a.y() == b.y()) {
         // Both end pixels belong to the line.
         painter.fillRect(screenRect(), colour_);
@@ -243,18 +227,24 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 
 void PictureBox::setPicture(const QImage& picture)
 {
+    if (picture_ == picture)
+        return;
     picture_ = picture;
     update();
 }
 
 void PictureBox::setBackColour(const QColor& colour)
 {
+    if (back_ == colour)
+        return;
     back_ = colour;
     update();
 }
 
 void PictureBox::setBorderColour(const QColor& colour)
 {
+    if (border_ == colour)
+        return;
     border_ = colour;
     update();
 }

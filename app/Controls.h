@@ -39,8 +39,21 @@ public:
     virtual void paint(QPainter& painter) const = 0;
 
 protected:
+    // Every drawn property changes through here, so that no setter can
+    // forget the screen: the place before and the place after are drawn
+    // anew, and setting the value a control already has costs nothing.
+    // The container merges the requests into one paint.
+    template <class T>
+    void change(T& property, const T& value)
+    {
+        if (property == value)
+            return;
+        changed();
+        property = value;
+        changed();
+    }
+
     void changed() const;
-    void move(float& coordinate, float value);
 
 private:
     friend class Surface;
@@ -51,10 +64,10 @@ private:
 // A box with position and size, all in pixels of the container.
 class BoxControl : public LightControl {
 public:
-    float left() const { return left_; }
-    float top() const { return top_; }
-    float width() const { return width_; }
-    float height() const { return height_; }
+    float left() const { return box_.left; }
+    float top() const { return box_.top; }
+    float width() const { return box_.width; }
+    float height() const { return box_.height; }
     void setLeft(float left);
     void setTop(float top);
     void setGeometry(float left, float top, float width, float height);
@@ -62,7 +75,11 @@ public:
     QRect screenRect() const override;
 
 private:
-    float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    struct Box {
+        float left = 0, top = 0, width = 0, height = 0;
+        bool operator==(const Box&) const = default;
+    };
+    Box box_;
 };
 
 class Label : public BoxControl {
@@ -92,10 +109,8 @@ private:
 class Rectangle : public BoxControl {
 public:
     QColor fillColour() const { return fill_; }
-    // Takes effect at the next repaint; asks for none itself, so that many
-    // cells can change and then show together.
-    void setFillColour(const QColor& colour) { fill_ = colour; }
-    void setBorderColour(const QColor& colour) { border_ = colour; }
+    void setFillColour(const QColor& colour);
+    void setBorderColour(const QColor& colour);
 
     void paint(QPainter& painter) const override;
 
@@ -116,10 +131,10 @@ private:
 // A one-pixel line between two end points.
 class Line : public LightControl {
 public:
-    float x1() const { return x1_; }
-    float y1() const { return y1_; }
-    float x2() const { return x2_; }
-    float y2() const { return y2_; }
+    float x1() const { return ends_.x1; }
+    float y1() const { return ends_.y1; }
+    float x2() const { return ends_.x2; }
+    float y2() const { return ends_.y2; }
     void setX1(float x);
     void setY1(float y);
     void setX2(float x);
@@ -130,7 +145,11 @@ public:
     void paint(QPainter& painter) const override;
 
 private:
-    float x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
+    struct Ends {
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        bool operator==(const Ends&) const = default;
+    };
+    Ends ends_;
     QColor colour_ = SystemColour::WindowText();
 };
 

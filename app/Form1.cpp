@@ -201,7 +201,6 @@ void Form1::resetCells()
     for (int n = 1; n <= 1024; ++n)
         klasse_[n].setFillColour(Qt::white);
     KlassenSurface().setCounts(std::nullopt);
-    KlassenSurface().update();
 }
 
 void Form1::Calendar1_AfterUpdate()
@@ -313,7 +312,8 @@ void Form1::ShowInterval()
         labelReadings_[i].setCaption(texts.labels[i]);
     showWeatherPicture(texts.picture);
 
-    // No events are handled while the cells change; one repaint shows them.
+    // No events are handled while the cells change; each asks for its place
+    // to be drawn anew, and the one repaint of the window shows them together.
     const ClassMatrix& counts = reading.value->counts;
     for (int n = 1; n <= 1024; ++n) {
         if (const auto colour = CountColour(counts.cell(n)))

@@ -7,8 +7,10 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTableView>
@@ -133,9 +135,20 @@ void ClickListEntry(Form1& form, int row)
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
 }
 
-QImage Grab(Form1& form)
+QImage ShownNow(Form1& form)
 {
-    return form.grab().toImage();
+    QBackingStore* store = form.backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        qFatal("the window has no image in its backing store");
+    return static_cast<const QImage*>(device)->copy(QRect(QPoint(0, 0), form.size()));
+}
+
+QImage Shown(Form1& form)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return ShownNow(form);
 }
 
 namespace {
@@ -157,6 +170,24 @@ QPoint CellTopLeft(Form1& form, int n)
 {
     const Rectangle& cell = form.Klasse(n);
     return KlassenOrigin(form) + QPoint(ScreenPixel(cell.left()), ScreenPixel(cell.top()));
+}
+
+QColor CellColour(Form1& form, const QImage& shot, int n)
+{
+    const Rectangle& cell = form.Klasse(n);
+    const PixelSpan across = ScreenSpan(cell.left(), cell.width());
+    const PixelSpan down = ScreenSpan(cell.top(), cell.height());
+    const QPoint origin = KlassenOrigin(form);
+    QHash<QRgb, int> seen;
+    for (int y = down.First + 1; y < down.Last; ++y)
+        for (int x = across.First + 1; x < across.Last; ++x)
+            ++seen[shot.pixel(origin + QPoint(x, y))];
+    QRgb most = 0;
+    int mostSeen = 0;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (it.value() > mostSeen)
+            most = it.key(), mostSeen = it.value();
+    return QColor::fromRgb(most);
 }
 
 QList<int> VisiblePictures(Form1& form)

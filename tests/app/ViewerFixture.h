@@ -71,11 +71,18 @@ private:
 void ClickDay(DatePicker& picker, QDate day);
 // A user's click on entry `row` of the interval list.
 void ClickListEntry(Form1& form, int row);
-// The window as the user sees it.
-QImage Grab(Form1& form);
+// What the window shows on the screen right now: the image in its backing
+// store, which only the window's own repaints change.
+QImage ShownNow(Form1& form);
+// What the window shows once the waiting events are handled, as the user
+// meets it when the program is idle.
+QImage Shown(Form1& form);
 // The window pixel at the middle of cell `Klasse(n)`, and a pixel of its outline.
 QPoint CellMiddle(Form1& form, int n);
 QPoint CellTopLeft(Form1& form, int n);
+// The colour most pixels inside the outline of cell `Klasse(n)` have in
+// `shot`: the fall-velocity curve crosses some cells.
+QColor CellColour(Form1& form, const QImage& shot, int n);
 // Which of WeatherPic(0)-WeatherPic(5) are on view.
 QList<int> VisiblePictures(Form1& form);
 

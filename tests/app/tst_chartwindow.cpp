@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <array>
 #include <limits>
 
 using namespace tropolux;
@@ -53,9 +54,41 @@ ClassMatrix SecondCounts()
     return counts;
 }
 
+// A third spectrum unlike both: counts that climb with the cell number, so
+// that neighbouring cells fall into different classes.
+ClassMatrix ThirdCounts()
+{
+    ClassMatrix counts;
+    for (int n = 1; n <= ClassMatrix::Cells; ++n)
+        counts.setCell(n, (n * 7) % 260);
+    return counts;
+}
+
+// The one interval of the next day.
+ClassMatrix NextDayCounts()
+{
+    ClassMatrix counts;
+    for (int n = 1; n <= ClassMatrix::Cells; ++n)
+        counts.setCell(n, n % 3 == 0 ? 250 : 4);
+    return counts;
+}
+
 QColor Rgb(std::uint32_t rgb)
 {
     return QColor::fromRgb(rgb);
+}
+
+// The colour each cell must have after a date pick and the given intervals
+// shown in turn: a negative count keeps the colour that was there.
+std::array<QColor, ClassMatrix::Cells + 1> ExpectedColours(const QList<ClassMatrix>& shownInTurn)
+{
+    std::array<QColor, ClassMatrix::Cells + 1> colours;
+    colours.fill(Qt::white);
+    for (const ClassMatrix& counts : shownInTurn)
+        for (int n = 1; n <= ClassMatrix::Cells; ++n)
+            if (const auto colour = CountColour(counts.cell(n)))
+                colours[n] = Rgb(*colour);
+    return colours;
 }
 
 } // namespace
@@ -80,13 +113,40 @@ private slots:
         folders_->makeArchive({
             {QStringLiteral("Tropolux_20090703120000.csv"), RecordOf(QStringLiteral("12:00:00"), 1.0f, 0.1f, 61), BoundCounts()},
             {QStringLiteral("Tropolux_20090703120500.csv"), RecordOf(QStringLiteral("12:05:00"), 1.0f, 0.1f, 61), SecondCounts()},
+            {QStringLiteral("Tropolux_20090703121000.csv"), RecordOf(QStringLiteral("12:10:00"), 1.0f, 0.1f, 61), ThirdCounts()},
+            {QStringLiteral("Tropolux_20090704060000.csv"), RecordOf(QStringLiteral("06:00:00"), 1.0f, 0.1f, 61), NextDayCounts()},
         });
         form_ = std::make_unique<Form1>(folders_->programFile());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         QTest::mouseClick(&form_->CmdCalendar(), Qt::LeftButton);
         ClickDay(form_->Calendar1(), July3);
-        QCOMPARE(form_->List1().count(), 2);
+        QCOMPARE(form_->List1().count(), 3);
+    }
+
+    // Every shown cell on the screen against the colours expected, and the
+    // tool-tip of each against its colour. Returns the first mismatch.
+    QString screenMismatch(const QImage& screen, const std::array<QColor, ClassMatrix::Cells + 1>& expected)
+    {
+        ChartSurface& surface = form_->KlassenSurface();
+        const QPoint origin = surface.mapTo(form_.get(), QPoint(0, 0));
+        for (int n = 1; n <= ClassMatrix::Cells; ++n) {
+            if (!form_->Klasse(n).visible())
+                continue;
+            const QColor shown = CellColour(*form_, screen, n);
+            if (shown != expected[n])
+                return QStringLiteral("cell %1 shows %2, not %3").arg(n).arg(shown.name(), expected[n].name());
+            // The tool-tip names the count of the interval shown last; where
+            // that count has a class, the cell shows its colour.
+            const QString tip = surface.toolTipAt(CellMiddle(*form_, n) - origin);
+            const qsizetype colon = tip.lastIndexOf(QStringLiteral(": "));
+            if (colon < 0)
+                continue;
+            const auto tipColour = CountColour(tip.mid(colon + 2).section(QLatin1Char(' '), 0, 0).toInt());
+            if (tipColour && Rgb(*tipColour) != shown)
+                return QStringLiteral("cell %1 shows %2, its tool-tip says „%3“").arg(n).arg(shown.name(), tip);
+        }
+        return {};
     }
 
     void cleanup()
@@ -98,7 +158,7 @@ private slots:
     void cellsTakeTheColourOfTheirCountClass()
     {
         pickAndShow(0);
-        const QImage shot = Grab(*form_);
+        const QImage shot = ShownNow(*form_);
         for (int i = 0; i < int(std::size(Bounds)); ++i) {
             const QColor expected = Bounds[i] < 0 ? QColor(Qt::white) : Rgb(*CountColour(Bounds[i]));
             QVERIFY2(shot.pixelColor(CellMiddle(*form_, BoundCell(i))) == expected,
@@ -119,7 +179,7 @@ private slots:
     {
         pickAndShow(0);
         pickAndShow(1);
-        QImage shot = Grab(*form_);
+        QImage shot = ShownNow(*form_);
         const int kept = (20 - 1) * 32 + 17;
         QCOMPARE(shot.pixelColor(CellMiddle(*form_, kept)), Rgb(0x0000FF));
         QCOMPARE(shot.pixelColor(CellMiddle(*form_, kept + 1)), Rgb(0xFF8000));
@@ -132,9 +192,51 @@ private slots:
             QCOMPARE(form_->Klasse(n).fillColour(), QColor(Qt::white));
         // The picker covers the lower left; what shows of the matrix is white.
         form_->CalFrame().hide();
-        shot = Grab(*form_);
+        shot = Shown(*form_);
         for (int i = 0; i < int(std::size(Bounds)); ++i)
             QCOMPARE(shot.pixelColor(CellMiddle(*form_, BoundCell(i))), QColor(Qt::white));
+    }
+
+    // What the screen holds, not a fresh rendering: each interval's colours
+    // must reach the backing store by the window's own repaint, by mouse and
+    // by key, back and forth, and after another day.
+    void screenFollowsEachIntervalInTurn()
+    {
+        const ClassMatrix first = BoundCounts(), second = SecondCounts(), third = ThirdCounts();
+        QList<ClassMatrix> shown;
+        // Returns the first mismatch of the screen after the step.
+        const auto step = [&](const char* what, auto&& act, const ClassMatrix& counts) {
+            act();
+            shown << counts;
+            const QString mismatch = screenMismatch(ShownNow(*form_), ExpectedColours(shown));
+            return mismatch.isEmpty() ? mismatch : QStringLiteral("%1: %2").arg(QLatin1String(what), mismatch);
+        };
+        QString mismatch = step("first entry by mouse", [&] { pickAndShow(0); }, first);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        mismatch = step("third entry by mouse", [&] { pickAndShow(2); }, third);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        form_->List1().setFocus();
+        mismatch = step("second entry by the up key", [&] { QTest::keyClick(&form_->List1(), Qt::Key_Up); }, second);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        mismatch = step("first entry again by mouse", [&] { pickAndShow(0); }, first);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        mismatch = step("second entry by the down key, -1 keeps the first's colour",
+                        [&] { QTest::keyClick(&form_->List1(), Qt::Key_Down); }, second);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(ShownNow(*form_).pixelColor(CellMiddle(*form_, (20 - 1) * 32 + 17)), Rgb(0x0000FF));
+
+        // Another day: every cell white on the screen, then its interval.
+        QTest::mouseClick(&form_->CmdCalendar(), Qt::LeftButton);
+        ClickDay(form_->Calendar1(), July3.addDays(1));
+        QCOMPARE(form_->List1().count(), 1);
+        shown.clear();
+        const QImage afterPick = Shown(*form_);
+        const QRect picker = form_->CalFrame().geometry();
+        for (int n = 1; n <= ClassMatrix::Cells; ++n)
+            if (form_->Klasse(n).visible() && !picker.contains(CellMiddle(*form_, n)))
+                QCOMPARE(CellColour(*form_, afterPick, n), QColor(Qt::white));
+        mismatch = step("the next day's interval", [&] { pickAndShow(0); }, NextDayCounts());
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void toolTipsTellSpansAndCounts()
@@ -164,7 +266,7 @@ private slots:
     void fallVelocityCurveCrossesTheMatrix()
     {
         pickAndShow(1); // CalFrame closed, almost every cell white
-        const QImage shot = Grab(*form_);
+        const QImage shot = ShownNow(*form_);
         ChartDesign design;
         const ChartLayout layout = LayoutChart(design, QLatin1Char(','));
         const QPoint origin = form_->KlassenSurface().mapTo(form_.get(), QPoint(0, 0));

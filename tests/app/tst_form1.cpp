@@ -97,7 +97,7 @@ private slots:
         }
 
         // Every cell white with a light grey outline, the legend in class order.
-        const QImage shot = Grab(form);
+        const QImage shot = Shown(form);
         QCOMPARE(shot.pixelColor(CellMiddle(form, 1)), QColor(Qt::white));
         QCOMPARE(shot.pixelColor(CellTopLeft(form, 33)), SystemColour::ScrollBars());
         for (int i = 1; i <= 8; ++i) {
@@ -175,7 +175,7 @@ private slots:
             pause.date = form.LabelReadings(0).caption();
             pause.pictures = VisiblePictures(form);
             pause.entries = form.List1().count();
-            pause.cellsWhite = Grab(form).pixelColor(CellMiddle(form, 18)) == QColor(Qt::white);
+            pause.cellsWhite = Shown(form).pixelColor(CellMiddle(form, 18)) == QColor(Qt::white);
         });
         ClickDay(form.Calendar1(), July3);
 
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(form.LabelReadings(6).caption(), QStringLiteral("  R"));
         QCOMPARE(form.LabelReadings(7).caption(), QStringLiteral("100"));
         QCOMPARE(VisiblePictures(form), QList<int>{2});
-        QImage shot = Grab(form);
+        QImage shot = ShownNow(form);
         QCOMPARE(shot.pixelColor(CellMiddle(form, 17)), QColor(Qt::white));
         QCOMPARE(shot.pixelColor(CellMiddle(form, 18)), Rgb(0xFFC080));
         QCOMPARE(shot.pixelColor(CellMiddle(form, 32 + 17)), Rgb(0xFF0000));
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("23:55 MEZ"));
         QCOMPARE(form.LabelReadings(4).caption(), QStringLiteral("  Leichter Regen (61)"));
         QCOMPARE(VisiblePictures(form), QList<int>{1});
-        shot = Grab(form);
+        shot = ShownNow(form);
         QCOMPARE(shot.pixelColor(CellMiddle(form, 18)), QColor(Qt::white));
 
         // An unknown code shows no picture at all, and a value too wide
@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
         QCOMPARE(form.LabelReadings(4).caption(), QStringLiteral("  Mäßiger Regen (62)"));
         QCOMPARE(VisiblePictures(form), QList<int>{0});
-        QCOMPARE(Grab(form).pixelColor(CellMiddle(form, 18)), QColor(Qt::white));
+        QCOMPARE(Shown(form).pixelColor(CellMiddle(form, 18)), QColor(Qt::white));
         QCOMPARE(form.List1().count(), 1);
         QCOMPARE(form.LabelReadings(16).caption(), QStringLiteral("0h05min"));
         QCOMPARE(messages.texts, QStringList());
@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(messages.texts, QStringList());
 
         ClickListEntry(form, 0);
-        const QImage before = form.Klassen().grab().toImage();
+        const QImage before = Shown(form).copy(form.Klassen().geometry());
         QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
 
         // The second file goes bad after the day was listed: item 5 is no number.
@@ -388,7 +388,7 @@ private slots:
         QVERIFY2(messages.texts.last().contains(bad) && messages.texts.last().contains(QStringLiteral("Eintrag 5")),
                  qPrintable(messages.texts.last()));
         QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
-        QCOMPARE(form.Klassen().grab().toImage(), before);
+        QCOMPARE(Shown(form).copy(form.Klassen().geometry()), before);
 
         // A file that has gone cannot be opened.
         QFile::remove(bad);
