@@ -172,16 +172,23 @@ QPoint CellTopLeft(Form1& form, int n)
     return KlassenOrigin(form) + QPoint(ScreenPixel(cell.left()), ScreenPixel(cell.top()));
 }
 
-QColor CellColour(Form1& form, const QImage& shot, int n)
+QRect CellRect(Form1& form, int n)
 {
     const Rectangle& cell = form.Klasse(n);
     const PixelSpan across = ScreenSpan(cell.left(), cell.width());
     const PixelSpan down = ScreenSpan(cell.top(), cell.height());
-    const QPoint origin = KlassenOrigin(form);
+    return QRect(QPoint(across.First, down.First), QPoint(across.Last, down.Last)).translated(KlassenOrigin(form));
+}
+
+QColor CellColour(Form1& form, const QImage& shot, int n)
+{
+    const QRect inside = CellRect(form, n).adjusted(1, 1, -1, -1);
     QHash<QRgb, int> seen;
-    for (int y = down.First + 1; y < down.Last; ++y)
-        for (int x = across.First + 1; x < across.Last; ++x)
-            ++seen[shot.pixel(origin + QPoint(x, y))];
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++seen[shot.pixel(x, y)];
+    if (seen.isEmpty())
+        return {};
     QRgb most = 0;
     int mostSeen = 0;
     for (auto it = seen.cbegin(); it != seen.cend(); ++it)

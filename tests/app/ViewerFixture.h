@@ -80,8 +80,11 @@ QImage Shown(Form1& form);
 // The window pixel at the middle of cell `Klasse(n)`, and a pixel of its outline.
 QPoint CellMiddle(Form1& form, int n);
 QPoint CellTopLeft(Form1& form, int n);
+// The window pixels that cell `Klasse(n)` covers, its outline included.
+QRect CellRect(Form1& form, int n);
 // The colour most pixels inside the outline of cell `Klasse(n)` have in
-// `shot`: the fall-velocity curve crosses some cells.
+// `shot`: the fall-velocity curve crosses some cells. Invalid for a cell too
+// small to have an inside.
 QColor CellColour(Form1& form, const QImage& shot, int n);
 // Which of WeatherPic(0)-WeatherPic(5) are on view.
 QList<int> VisiblePictures(Form1& form);

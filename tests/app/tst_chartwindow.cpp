@@ -233,7 +233,7 @@ private slots:
         const QImage afterPick = Shown(*form_);
         const QRect picker = form_->CalFrame().geometry();
         for (int n = 1; n <= ClassMatrix::Cells; ++n)
-            if (form_->Klasse(n).visible() && !picker.contains(CellMiddle(*form_, n)))
+            if (form_->Klasse(n).visible() && !picker.intersects(CellRect(*form_, n)))
                 QCOMPARE(CellColour(*form_, afterPick, n), QColor(Qt::white));
         mismatch = step("the next day's interval", [&] { pickAndShow(0); }, NextDayCounts());
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
