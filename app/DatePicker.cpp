@@ -2,8 +2,10 @@
 
 #include "data/ArchiveDays.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QTextCharFormat>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tropolux {
 
@@ -19,6 +21,7 @@ DatePicker::DatePicker(QWidget* parent) : QCalendarWidget(parent)
         if (!settingValue_)
             emit AfterUpdate();
     });
+    connect(&listing_, &QFutureWatcherBase::finished, this, [this] { showArchiveDays(listing_.result()); });
 }
 
 void DatePicker::setValue(QDate day)
@@ -36,12 +39,20 @@ void DatePicker::Invoke(int operation, const QString& archiveName)
 
 void DatePicker::markArchiveDays(const QString& archiveName)
 {
+    // Five years of intervals are some 180,000 members: too many to list on
+    // the window's thread without a pause the user would feel.
+    listing_.setFuture(QtConcurrent::run(ArchiveDays, QFileInfo(archiveName).absoluteFilePath()));
+}
+
+void DatePicker::showArchiveDays(const QList<QDate>& days)
+{
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    for (const QDate& day : ArchiveDays(archiveName)) {
+    for (const QDate& day : days) {
         setDateTextFormat(day, bold);
         marked_.append(day);
     }
+    emit ArchiveDaysMarked();
 }
 
 } // namespace tropolux

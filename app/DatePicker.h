@@ -2,6 +2,8 @@
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <QFutureWatcher>
+#include <QList>
 
 namespace tropolux {
 
@@ -13,7 +15,9 @@ class DatePicker : public QCalendarWidget {
 
 public:
     // The operation that the window invokes at the first opening: it marks
-    // in bold the days for which the archive holds interval files.
+    // in bold the days for which the archive holds interval files. The
+    // archive is read beside the window, which goes on painting and taking
+    // input; the days turn bold when it has been read.
     static constexpr int MarkArchiveDaysOperation = 30;
 
     explicit DatePicker(QWidget* parent = nullptr);
@@ -30,12 +34,16 @@ public:
 
 signals:
     void AfterUpdate();
+    // The archive's days are marked: in bold, and in markedDays().
+    void ArchiveDaysMarked();
 
 private:
     void markArchiveDays(const QString& archiveName);
+    void showArchiveDays(const QList<QDate>& days);
 
     bool settingValue_ = false;
     QList<QDate> marked_;
+    QFutureWatcher<QList<QDate>> listing_;
 };
 
 } // namespace tropolux

@@ -254,8 +254,7 @@ void Form1::Calendar1_AfterUpdate()
             const QSignalBlocker quiet(list1_);
             list1_->addItem(IntervalListEntry(name));
         }
-        list1_->doItemsLayout();
-        list1_->viewport()->repaint();
+        showNewListEntry();
         ++IntervalCount_;
         IntervalFiles_.at(IntervalCount_) = name;
     }
@@ -282,6 +281,17 @@ void Form1::Calendar1_AfterUpdate()
     if (pickerHadFocus)
         calendar1_->setFocus();
     showMessages(messages);
+}
+
+void Form1::showNewListEntry()
+{
+    // Drawn at once, while the handler still runs, and only the new entry:
+    // redrawing the whole list for each of 288 entries would cost a third of
+    // a second. An entry below the visible part has nothing to draw, and
+    // asking for it would still flush the window.
+    const QRect entry = list1_->visualItemRect(list1_->item(list1_->count() - 1));
+    if (entry.intersects(list1_->viewport()->rect()))
+        list1_->viewport()->repaint(entry);
 }
 
 void Form1::List1_Click()

@@ -97,6 +97,7 @@ private:
     void stackWeatherPictures();
     // Shows weather picture 1-5 alone, or none for 0.
     void showWeatherPicture(int picture);
+    void showNewListEntry();
     void endProgram();
     void showMessages(const QStringList& messages);
 

@@ -1,46 +1,83 @@
 #include "data/ArchiveDays.h"
 
-#include "data/Extractor.h"
+#include <QFile>
 
-#include <QProcess>
-#include <QRegularExpression>
+#include <zip.h>
 
+#include <memory>
 #include <set>
 
 namespace tropolux {
 
-QList<QDate> DaysInListing(const QString& listing)
+namespace {
+
+bool SameLetters(std::string_view text, std::string_view lowerCase)
 {
-    // Like the day index: prefix and date, then anything, then ".csv".
-    static const QRegularExpression member(QStringLiteral("^Tropolux_(\\d{8}).*\\.csv$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    std::set<QDate> days;
-    for (const QString& line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const auto match = member.match(line.trimmed());
-        if (!match.hasMatch())
-            continue;
-        const QDate day = QDate::fromString(match.captured(1), QStringLiteral("yyyyMMdd"));
-        if (day.isValid())
-            days.insert(day);
+    if (text.size() != lowerCase.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char lower = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        if (lower != lowerCase[i])
+            return false;
     }
-    return QList<QDate>(days.begin(), days.end());
+    return true;
 }
 
-QList<QDate> ArchiveDays(const QString& archiveName)
+// The number written by `digits` decimal digits at `at`, or -1.
+int Digits(std::string_view text, std::size_t at, std::size_t digits)
 {
-    constexpr int ListingTimeLimitMs = 10000;
-    QProcess unzip;
-    unzip.setStandardInputFile(QProcess::nullDevice());
-    unzip.start(ExtractorProgram(),
-                {QStringLiteral("-Z1"), archiveName});
-    if (!unzip.waitForFinished(ListingTimeLimitMs)) {
-        unzip.kill();
-        unzip.waitForFinished();
-        return {};
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
     }
-    if (unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0)
+    return value;
+}
+
+} // namespace
+
+std::optional<QDate> DayOfMemberName(std::string_view name)
+{
+    constexpr std::string_view Prefix = "tropolux_";
+    constexpr std::string_view Extension = ".csv";
+    constexpr std::size_t DateDigits = 8;
+    if (name.size() < Prefix.size() + DateDigits + Extension.size())
+        return std::nullopt;
+    if (!SameLetters(name.substr(0, Prefix.size()), Prefix)
+        || !SameLetters(name.substr(name.size() - Extension.size()), Extension)
+        || name.find('/') != std::string_view::npos)
+        return std::nullopt;
+    const int year = Digits(name, Prefix.size(), 4);
+    const int month = Digits(name, Prefix.size() + 4, 2);
+    const int day = Digits(name, Prefix.size() + 6, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+QList<QDate> ArchiveDays(const QString& archivePath)
+{
+    int error = 0;
+    const std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+        zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error), zip_discard);
+    if (!archive)
         return {};
-    return DaysInListing(QString::fromLocal8Bit(unzip.readAllStandardOutput()));
+    std::set<QDate> days;
+    QDate last;
+    const zip_int64_t members = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < members; ++i) {
+        const char* name = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!name)
+            continue;
+        const std::optional<QDate> day = DayOfMemberName(name);
+        // A logger writes a day's members one after the other.
+        if (day && *day != last)
+            days.insert(last = *day);
+    }
+    return QList<QDate>(days.begin(), days.end());
 }
 
 } // namespace tropolux

@@ -4,14 +4,21 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+#include <string_view>
+
 namespace tropolux {
 
-// The days for which a member listing (one name a line, as `unzip -Z1`
-// prints it) holds interval files, sorted, each once.
-QList<QDate> DaysInListing(const QString& listing);
+// The day of an archive member that is an interval file at the archive's
+// top level, as the day index would find it after extraction: "Tropolux_"
+// in any letter case, eight digits of a real date, then anything without a
+// folder separator, then ".csv" in any letter case.
+std::optional<QDate> DayOfMemberName(std::string_view name);
 
-// The days for which the archive holds interval files, read with the same
-// extractor that unpacks them. A missing or unreadable archive has none.
-QList<QDate> ArchiveDays(const QString& archiveName);
+// The days for which the archive holds interval files, sorted, each once.
+// Read in-process from the archive's central directory, which is quick even
+// for years of members; no member is extracted. A missing or unreadable
+// archive has none. Safe to call from any thread.
+QList<QDate> ArchiveDays(const QString& archivePath);
 
 } // namespace tropolux

@@ -156,9 +156,12 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
+        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
         QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
         QVERIFY(form.CalFrame().isVisible());
-        // The first opening marks the days that the archive holds.
+        // The first opening marks the days that the archive holds, once
+        // the archive has been read beside the window.
+        QVERIFY(marks.wait());
         QCOMPARE(form.Calendar1().markedDays(), (QList<QDate>{July3, July4}));
         QCOMPARE(form.Calendar1().Value(), QDate(2009, 6, 30));
 
@@ -251,6 +254,8 @@ private slots:
         // the archive since stays unmarked.
         folders.makeArchive(SampleDays() << IntervalSpec{QStringLiteral("Tropolux_20090705000000.csv"), RecordOf(QStringLiteral("00:00:00"), 1.0f, 0.1f, 61), ClassMatrix()});
         QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(!marks.wait(300));
+        QCOMPARE(marks.count(), 1);
         QCOMPARE(form.Calendar1().markedDays(), (QList<QDate>{July3, July4}));
         ClickDay(form.Calendar1(), July4);
         QCOMPARE(form.LabelReadings(0).caption(), QStringLiteral("04.07.2009"));

@@ -1,7 +1,6 @@
 // The data side with real archives and the real extractor: what lands where,
 // what the day index lists, the summary texts and the cleanup at the end.
 
-#include "data/ArchiveDays.h"
 #include "data/Cleanup.h"
 #include "data/DayIndex.h"
 #include "data/DaySummary.h"
@@ -338,18 +337,6 @@ private slots:
 
         // Nothing to delete is no failure.
         QCOMPARE(DeleteIntervalFiles(dataDir_), QStringList());
-    }
-
-    void archiveDaysAreTheDaysWithIntervalFiles()
-    {
-        makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 0.5f),
-                     source(QStringLiteral("TROPOLUX_20090703124000.CSV"), 0.5f),
-                     source(QStringLiteral("Tropolux_20090630235500.csv"), 0.5f),
-                     source(QStringLiteral("Tropolux_20090704101000.txt"), 0.5f)});
-        QCOMPARE(ArchiveDays(QStringLiteral("Tropolux.zip")), (QList<QDate>{QDate(2009, 6, 30), QDate(2009, 7, 3)}));
-        QVERIFY(ArchiveDays(QStringLiteral("Missing.zip")).isEmpty());
-        QCOMPARE(DaysInListing(QStringLiteral("Tropolux_20091340000000.csv\nTropolux_2009.csv\nx/Tropolux_20090701.csv\nTropolux_20090702.csv\n")),
-                 (QList<QDate>{QDate(2009, 7, 2)}));
     }
 };
 

@@ -1,0 +1,92 @@
+// The archive's days as the date picker marks them: read from the zip's
+// central directory, the names that would be interval files of a day once
+// extracted, and nothing from a missing or broken archive.
+
+#include "data/ArchiveDays.h"
+#include "tools/fixtures/IntervalFileWriter.h"
+#include "tools/fixtures/ZipArchive.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tropolux;
+
+class TestArchiveDays : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dayOfMemberName_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QDate>("day");
+        const QDate none;
+        QTest::newRow("interval file") << QByteArray("Tropolux_20090703123500.csv") << QDate(2009, 7, 3);
+        QTest::newRow("capitals") << QByteArray("TROPOLUX_20090703123500.CSV") << QDate(2009, 7, 3);
+        QTest::newRow("shortest name") << QByteArray("Tropolux_20090702.csv") << QDate(2009, 7, 2);
+        QTest::newRow("leap day") << QByteArray("Tropolux_20080229000000.csv") << QDate(2008, 2, 29);
+        QTest::newRow("no leap day") << QByteArray("Tropolux_20090229000000.csv") << none;
+        QTest::newRow("month 13") << QByteArray("Tropolux_20091340000000.csv") << none;
+        QTest::newRow("day 0") << QByteArray("Tropolux_20090700000000.csv") << none;
+        QTest::newRow("seven digits") << QByteArray("Tropolux_2009070.csv") << none;
+        QTest::newRow("letter in the date") << QByteArray("Tropolux_2009O703123500.csv") << none;
+        QTest::newRow("other extension") << QByteArray("Tropolux_20090704101000.txt") << none;
+        QTest::newRow("csv inside the name") << QByteArray("Tropolux_20090704101000.csv.bak") << none;
+        QTest::newRow("in a folder") << QByteArray("x/Tropolux_20090701000000.csv") << none;
+        QTest::newRow("folder named like a day") << QByteArray("Tropolux_20090701/x.csv") << none;
+        QTest::newRow("other prefix") << QByteArray("Tropolix_20090703123500.csv") << none;
+        QTest::newRow("empty") << QByteArray() << none;
+    }
+
+    void dayOfMemberName()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QDate, day);
+        const std::optional<QDate> found = DayOfMemberName(std::string_view(name.constData(), name.size()));
+        QCOMPARE(found.value_or(QDate()), day);
+    }
+
+    void archiveDaysAreTheDaysWithIntervalFiles()
+    {
+        QTemporaryDir folder;
+        QStringList files;
+        for (const char* name : {"Tropolux_20090703123500.csv", "TROPOLUX_20090703124000.CSV",
+                                 "Tropolux_20090630235500.csv", "Tropolux_20090704101000.txt",
+                                 "Tropolux_20091340000000.csv"}) {
+            const QString path = folder.filePath(QString::fromLatin1(name));
+            QVERIFY(fixtures::WriteIntervalFile(path, IntervalRecord(), ClassMatrix()));
+            files << path;
+        }
+        const QString archive = folder.filePath(QStringLiteral("Tropolux.zip"));
+        QString error;
+        QVERIFY2(fixtures::WriteZipArchive(archive, files, fixtures::DefaultArchiveFileTime(), &error), qPrintable(error));
+        QCOMPARE(ArchiveDays(archive), (QList<QDate>{QDate(2009, 6, 30), QDate(2009, 7, 3)}));
+    }
+
+    void brokenArchivesHaveNoDays_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("text") << QByteArray("Tropolux_20090703123500.csv\n");
+        QTest::newRow("local header only") << QByteArray("PK\x03\x04Tropolux_20090703123500.csv", 31);
+        QTest::newRow("end record pointing nowhere")
+            << QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\xff\xff\0\0\xff\xff\0\0\0\0", 22);
+    }
+
+    void brokenArchivesHaveNoDays()
+    {
+        QFETCH(QByteArray, contents);
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("Tropolux.zip"));
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        QVERIFY(ArchiveDays(archive).isEmpty());
+        QVERIFY(ArchiveDays(folder.filePath(QStringLiteral("Missing.zip"))).isEmpty());
+        QVERIFY(ArchiveDays(folder.path()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArchiveDays)
+#include "tst_archivedays.moc"
