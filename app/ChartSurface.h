@@ -42,6 +42,8 @@ public:
 
     void setLayout(const ChartLayout& layout, QChar decimalSeparator);
     void setCounts(std::optional<ClassMatrix> counts) { counts_ = std::move(counts); }
+    // The counts of the interval shown last, none since a date pick.
+    const std::optional<ClassMatrix>& counts() const { return counts_; }
 
     // The tool-tip at a point of the panel, or the empty text off the matrix.
     QString toolTipAt(QPoint point) const;

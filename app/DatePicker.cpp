@@ -21,7 +21,11 @@ DatePicker::DatePicker(QWidget* parent) : QCalendarWidget(parent)
         if (!settingValue_)
             emit AfterUpdate();
     });
-    connect(&listing_, &QFutureWatcherBase::finished, this, [this] { showArchiveDays(listing_.result()); });
+    connect(&listing_, &QFutureWatcherBase::finished, this, [this] {
+        // The empty future that ClearArchiveDays leaves has no result.
+        if (listing_.future().resultCount() > 0)
+            showArchiveDays(listing_.result());
+    });
 }
 
 void DatePicker::setValue(QDate day)
@@ -42,6 +46,14 @@ void DatePicker::markArchiveDays(const QString& archiveName)
     // Five years of intervals are some 180,000 members: too many to list on
     // the window's thread without a pause the user would feel.
     listing_.setFuture(QtConcurrent::run(ArchiveDays, QFileInfo(archiveName).absoluteFilePath()));
+}
+
+void DatePicker::ClearArchiveDays()
+{
+    // A new future leaves the old listing's result unheard.
+    listing_.setFuture(QFuture<QList<QDate>>());
+    setDateTextFormat(QDate(), QTextCharFormat());
+    marked_.clear();
 }
 
 void DatePicker::showArchiveDays(const QList<QDate>& days)

@@ -31,6 +31,9 @@ public:
 
     // Days shown in bold because the archive holds files for them.
     const QList<QDate>& markedDays() const { return marked_; }
+    // Forgets the marked days, and a listing still running, when another
+    // archive takes the place of the one they came from.
+    void ClearArchiveDays();
 
 signals:
     void AfterUpdate();

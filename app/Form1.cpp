@@ -6,20 +6,34 @@
 #include "chart/ChartLayout.h"
 #include "chart/ChartPixels.h"
 #include "chart/CountColours.h"
+#include "chart/SpectrumExport.h"
+#include "data/ArchiveDays.h"
 #include "data/Cleanup.h"
+#include "data/DataFolder.h"
 #include "data/DayIndex.h"
 #include "data/DaySummary.h"
 #include "data/IntervalReader.h"
 #include "readings/ReadingsPanel.h"
 #include "readings/WeatherCode.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
 
 namespace tropolux {
 
@@ -34,17 +48,57 @@ QColor Colour(std::uint32_t rgb)
     return QColor::fromRgb(rgb);
 }
 
+QString CaptionFor(const QString& archive)
+{
+    return QString::fromUtf8(Form1Caption) + QStringLiteral(" – ") + QFileInfo(archive).fileName();
+}
+
+QString NoDataFolderMessage()
+{
+    return QStringLiteral("Es ließ sich kein Ordner anlegen, in den die Tagesdaten entpackt werden können; "
+                          "ohne ihn kann kein Tag gelesen werden.");
+}
+
+// Marks a date pick as running for as long as its handler runs.
+class PickRunning {
+public:
+    explicit PickRunning(bool& flag) : flag_(flag) { flag_ = true; }
+    ~PickRunning() { flag_ = false; }
+    PickRunning(const PickRunning&) = delete;
+    PickRunning& operator=(const PickRunning&) = delete;
+
+private:
+    bool& flag_;
+};
+
 } // namespace
 
-Form1::Form1(const QString& programFile) : separators_(SeparatorsOf(QLocale::system()))
+Form1::Form1(const QString& programFile, const QString& archive)
+    : separators_(SeparatorsOf(QLocale::system()))
 {
     ProgramDir_ = QFileInfo(programFile).absolutePath();
     buildControls();
     connectEvents();
+    addCommands();
     pauseHooks_ = SystemWaitHooks();
     pauseHooks_.abandon = [this] { return ended_; };
     Form_Load();
     klassen_->setFocus();
+
+    QStringList messages;
+    if (DataDir_.isEmpty())
+        messages << NoDataFolderMessage();
+    if (!archive.isEmpty()) {
+        // Kept even when it cannot be read: the date pick tells why, as
+        // it does for the archive in the start folder.
+        ArchiveName_ = QFileInfo(archive).absoluteFilePath();
+        setWindowTitle(CaptionFor(ArchiveName_));
+        if (const QString problem = ArchiveProblem(ArchiveName_); !problem.isEmpty())
+            messages << problem;
+    }
+    // Once the window is on the screen, so that the message has a window.
+    if (!messages.isEmpty())
+        QTimer::singleShot(0, this, [this, messages] { showMessages(messages); });
 }
 
 Form1::~Form1() = default;
@@ -77,7 +131,8 @@ void Form1::Form_Load()
     layOutChart();
     Calendar1().setToolTip(CalendarToolTip);
     ArchiveName_ = QStringLiteral("Tropolux.zip");
-    DataDir_ = ProgramDir_;
+    dataFolder_ = std::make_unique<DataFolder>(ProgramDir_);
+    DataDir_ = dataFolder_->path();
 }
 
 void Form1::layOutChart()
@@ -181,6 +236,8 @@ void Form1::endProgram()
     // A running extractor could still write files after they are deleted.
     extractor_.stop();
     const QStringList failures = DeleteIntervalFiles(DataDir_);
+    // A folder made for this run goes with it.
+    dataFolder_->release();
     if (!failures.isEmpty())
         showMessages({QStringLiteral("Diese Intervalldateien ließen sich nicht löschen:\n")
                       + failures.join(QLatin1Char('\n'))});
@@ -201,12 +258,18 @@ void Form1::resetCells()
     for (int n = 1; n <= 1024; ++n)
         klasse_[n].setFillColour(Qt::white);
     KlassenSurface().setCounts(std::nullopt);
+    shownFile_.clear();
 }
 
 void Form1::Calendar1_AfterUpdate()
 {
     if (ended_)
         return;
+    if (DataDir_.isEmpty()) {
+        showMessages({NoDataFolderMessage()});
+        return;
+    }
+    const PickRunning running(picking_);
     // Hiding the picker takes its keyboard focus; it gets it back at the end.
     const bool pickerHadFocus = calendar1_->isAncestorOf(QApplication::focusWidget());
     calendar1_->hide();
@@ -330,6 +393,7 @@ void Form1::ShowInterval()
             klasse_[n].setFillColour(Colour(*colour));
     }
     KlassenSurface().setCounts(counts);
+    shownFile_ = IntervalFiles_.at(SelectedInterval_);
     repaint();
 }
 
@@ -347,6 +411,201 @@ void Form1::showMessages(const QStringList& messages)
     if (messages.isEmpty())
         return;
     QMessageBox::warning(this, QStringLiteral("Tropolux Wettersensor"), messages.join(QStringLiteral("\n\n")));
+}
+
+void Form1::addCommands()
+{
+    setAcceptDrops(true);
+    const auto command = [this](const QString& text, const QKeySequence& keys, void (Form1::*run)()) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, run);
+        addAction(action);
+        return action;
+    };
+    command(QStringLiteral("Archiv öffnen …"), QKeySequence::Open, &Form1::chooseArchive);
+    QAction* copy = command(QStringLiteral("Spektrum kopieren"), QKeySequence::Copy, &Form1::copySpectrum);
+    QAction* picture = command(QStringLiteral("Spektrum als Bild speichern …"), QKeySequence::Save,
+                               &Form1::saveSpectrumPicture);
+    QAction* table = command(QStringLiteral("Spektrum als Tabelle speichern …"),
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &Form1::saveSpectrumTable);
+    KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
+    KlassenSurface().addActions({copy, picture, table});
+}
+
+void Form1::chooseArchive()
+{
+    const QString archive = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Archiv öffnen"), QFileInfo(ArchiveName_).absolutePath(),
+        QStringLiteral("Zip-Archive (*.zip *.ZIP);;Alle Dateien (*)"));
+    if (!archive.isEmpty())
+        OpenArchive(archive);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    // Not from inside the drop: the source waits for it to end.
+    const QString archive = urls.first().toLocalFile();
+    QTimer::singleShot(0, this, [this, archive] { OpenArchive(archive); });
+}
+
+void Form1::OpenArchive(const QString& archive)
+{
+    if (ended_)
+        return;
+    if (picking_) {
+        showMessages({QStringLiteral("Während die Tagesdaten gelesen werden, lässt sich kein anderes "
+                                     "Archiv öffnen. Bitte danach noch einmal versuchen.")});
+        return;
+    }
+    const QString path = QFileInfo(archive).absoluteFilePath();
+    if (const QString problem = ArchiveProblem(path); !problem.isEmpty()) {
+        showMessages({problem + QStringLiteral("\nEs bleibt beim Archiv „%1“.").arg(ArchiveName_)});
+        return;
+    }
+    // The old archive's days must not mix with the new one's.
+    const QStringList failures = DeleteIntervalFiles(DataDir_);
+    resetToStart();
+    ArchiveName_ = path;
+    setWindowTitle(CaptionFor(path));
+    if (!failures.isEmpty())
+        showMessages({QStringLiteral("Diese Intervalldateien ließen sich nicht löschen:\n")
+                      + failures.join(QLatin1Char('\n'))});
+}
+
+void Form1::resetToStart()
+{
+    calFrame_->hide();
+    resetCells();
+    {
+        const QSignalBlocker quiet(list1_);
+        list1_->clear();
+    }
+    label1_.setCaption(QString());
+    for (int i = 0; i < ReadingsValueLabels; ++i)
+        labelReadings_[i].setCaption(QString());
+    labelReadings_[8].setCaption(QString());
+    labelReadings_[16].setCaption(QString());
+    weatherPic_[0]->show();
+    for (int i = 1; i <= 5; ++i)
+        weatherPic_[i]->hide();
+    SelectedDate_.clear();
+    FoundFile_.clear();
+    CurrentFile_.clear();
+    IntervalFiles_.fill(QString());
+    IntervalCount_ = 0;
+    SelectedInterval_ = 0;
+    // The next opening of the picker marks the new archive's days.
+    OpenCount_ = 0;
+    calendar1_->ClearArchiveDays();
+}
+
+bool Form1::intervalShown()
+{
+    if (!shownFile_.isEmpty())
+        return true;
+    showMessages({QStringLiteral("Es wird noch kein Intervall angezeigt. Bitte zuerst ein Zeitintervall "
+                                 "aus der Liste anklicken.")});
+    return false;
+}
+
+QString Form1::SpectrumFileStem() const
+{
+    return shownFile_.isEmpty() ? QString() : tropolux::SpectrumFileStem(shownFile_);
+}
+
+QImage Form1::SpectrumPicture()
+{
+    if (shownFile_.isEmpty())
+        return {};
+    // From the chart panel's top to the legend's bottom edge, in window pixels.
+    const QRect area(klassen_->geometry().topLeft(),
+                     QPoint(klassen_->geometry().right(), colorScale_[1]->geometry().bottom()));
+    QImage picture(area.size(), QImage::Format_RGB32);
+    picture.fill(SystemColour::ButtonFace());
+    QPainter painter(&picture);
+    // Fresh from the controls, which the screen now always matches; the
+    // date picker, lying over the chart, is no part of the spectrum.
+    klassen_->render(&painter, klassen_->pos() - area.topLeft());
+    for (int i = 1; i <= 8; ++i)
+        colorScale_[i]->render(&painter, colorScale_[i]->pos() - area.topLeft());
+    painter.translate(-area.topLeft());
+    for (int i = 1; i <= 9; ++i)
+        colorValues_[i].paint(painter);
+    label5_.paint(painter);
+    return picture;
+}
+
+void Form1::copySpectrum()
+{
+    if (intervalShown())
+        QGuiApplication::clipboard()->setImage(SpectrumPicture());
+}
+
+QString Form1::askSaveName(const QString& title, const QString& extension, const QString& filter)
+{
+    if (saveFolder_.isEmpty()) {
+        saveFolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(saveFolder_).isDir())
+            saveFolder_ = QDir::homePath();
+    }
+    QString name = QFileDialog::getSaveFileName(this, title,
+                                                QDir(saveFolder_).filePath(SpectrumFileStem() + extension), filter);
+    if (name.isEmpty())
+        return {};
+    if (QFileInfo(name).suffix().isEmpty())
+        name += extension;
+    saveFolder_ = QFileInfo(name).absolutePath();
+    // The exit deletes every such name in the data folder; a saved table
+    // must never be taken for an interval file.
+    if (QDir::match(AllIntervalFilesPattern(), QFileInfo(name).fileName())) {
+        showMessages({QStringLiteral("„%1“ wird nicht gespeichert: Dateien namens „%2“ gelten als "
+                                     "Intervalldateien und werden beim Beenden gelöscht. Bitte einen "
+                                     "anderen Namen wählen.")
+                          .arg(QFileInfo(name).fileName(), AllIntervalFilesPattern())});
+        return {};
+    }
+    return name;
+}
+
+void Form1::saveSpectrumPicture()
+{
+    if (!intervalShown())
+        return;
+    const QImage picture = SpectrumPicture();
+    const QString name = askSaveName(QStringLiteral("Spektrum als Bild speichern"), QStringLiteral(".png"),
+                                     QStringLiteral("PNG-Bilder (*.png)"));
+    if (name.isEmpty())
+        return;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
+        showMessages({QStringLiteral("Das Bild „%1“ ließ sich nicht speichern: %2.").arg(name, file.errorString())});
+}
+
+void Form1::saveSpectrumTable()
+{
+    if (!intervalShown())
+        return;
+    const QChar decimal = separators_.decimal.at(0);
+    const QByteArray table = SpectrumCsv(*KlassenSurface().counts(), decimal, ListSeparatorFor(decimal)).toUtf8();
+    const QString name = askSaveName(QStringLiteral("Spektrum als Tabelle speichern"), QStringLiteral(".csv"),
+                                     QStringLiteral("CSV-Tabellen (*.csv)"));
+    if (name.isEmpty())
+        return;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size() || !file.commit())
+        showMessages({QStringLiteral("Die Tabelle „%1“ ließ sich nicht speichern: %2.").arg(name, file.errorString())});
 }
 
 } // namespace tropolux

@@ -16,12 +16,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QListWidget;
 class QPushButton;
 
 namespace tropolux {
 
+// The window's caption; an archive chosen by the user follows it.
+inline constexpr const char* Form1Caption = "Tropolux Wettersensor";
+
+class DataFolder;
 class DatePicker;
 class SunkenPanel;
 class CaptionedPanel;
@@ -31,8 +36,12 @@ class Form1 : public Surface {
 
 public:
     // programFile: the viewer's program file; its folder receives the
-    // extracted interval files and loses them again at the end.
-    explicit Form1(const QString& programFile = QCoreApplication::applicationFilePath());
+    // extracted interval files and loses them again at the end, unless it
+    // belongs to the system or another viewer (see DataFolder).
+    // archive: the zip archive to read, relative to the start folder; by
+    // default "Tropolux.zip" in the start folder.
+    explicit Form1(const QString& programFile = QCoreApplication::applicationFilePath(),
+                   const QString& archive = QString());
     ~Form1() override;
 
     // Controls, by the names and indices of the design.
@@ -85,8 +94,22 @@ public:
     // Shows the interval whose number is in SelectedInterval.
     void ShowInterval();
 
+    // Reads another archive from now on, as if the program had been started
+    // with it: the interval files extracted so far are deleted and the
+    // window returns to its state at start. Refused while a day is read.
+    void OpenArchive(const QString& archive);
+
+    // The spectrum as shown: the chart panel with the readings, and the
+    // legend below it. Null before an interval is shown.
+    QImage SpectrumPicture();
+    // The proposed file name, without folder and extension, of what is
+    // saved of the interval shown ("Spektrum_20090703_0630"); empty before.
+    QString SpectrumFileStem() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls();
@@ -100,11 +123,28 @@ private:
     void showNewListEntry();
     void endProgram();
     void showMessages(const QStringList& messages);
+    void addCommands();
+    void chooseArchive();
+    // The whole window as at start, but for the date picker's page.
+    void resetToStart();
+    // False, after a short message, while no interval is shown.
+    bool intervalShown();
+    void copySpectrum();
+    void saveSpectrumPicture();
+    void saveSpectrumTable();
+    // Asks where to save; empty when the user cancels.
+    QString askSaveName(const QString& title, const QString& extension, const QString& filter);
 
     RegionalSeparators separators_;
     WaitHooks pauseHooks_;
     Extractor extractor_;
     bool ended_ = false;
+    // A date pick is running: its pause lets other events in.
+    bool picking_ = false;
+    std::unique_ptr<DataFolder> dataFolder_;
+    // The file of the interval on view, for the names of what the user keeps.
+    QString shownFile_;
+    QString saveFolder_;
 
     // State of the window.
     QString ProgramDir_;

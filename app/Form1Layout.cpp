@@ -88,7 +88,7 @@ void Form1::buildControls()
 {
     LoadDesignFonts();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Tropolux Wettersensor"));
+    setWindowTitle(QString::fromUtf8(Form1Caption));
     setFont(FontOf(DesignFont::Default));
     setBackColour(SystemColour::ButtonFace());
     resize(917, 669);

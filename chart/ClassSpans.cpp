@@ -67,17 +67,24 @@ ClassSpan VelocitySpan(int j)
     return ClassSpan{VelocityBoundTenths(j) / 10.0, VelocityBoundTenths(j + 1) / 10.0};
 }
 
+QString DiameterSpanText(int k, QChar decimalSeparator)
+{
+    return FixedPoint(DiameterBoundMicrometres(k), 3, decimalSeparator) + QChar(0x2013)
+        + FixedPoint(DiameterBoundMicrometres(k + 1), 3, decimalSeparator) + QStringLiteral(" mm");
+}
+
+QString VelocitySpanText(int j, QChar decimalSeparator)
+{
+    return FixedPoint(VelocityBoundTenths(j), 1, decimalSeparator) + QChar(0x2013)
+        + FixedPoint(VelocityBoundTenths(j + 1), 1, decimalSeparator) + QStringLiteral(" m/s");
+}
+
 QString CellToolTip(int n, std::optional<std::int32_t> count, QChar decimalSeparator)
 {
     if (!IsShownCell(n))
         OutOfRange();
-    const int j = VelocityClassOf(n);
-    const int k = DiameterClassOf(n);
-    const QChar dash(0x2013);
-    QString text = QStringLiteral("Durchmesser ") + FixedPoint(DiameterBoundMicrometres(k), 3, decimalSeparator) + dash
-        + FixedPoint(DiameterBoundMicrometres(k + 1), 3, decimalSeparator) + QStringLiteral(" mm, Fallgeschwindigkeit ")
-        + FixedPoint(VelocityBoundTenths(j), 1, decimalSeparator) + dash
-        + FixedPoint(VelocityBoundTenths(j + 1), 1, decimalSeparator) + QStringLiteral(" m/s");
+    QString text = QStringLiteral("Durchmesser ") + DiameterSpanText(DiameterClassOf(n), decimalSeparator)
+        + QStringLiteral(", Fallgeschwindigkeit ") + VelocitySpanText(VelocityClassOf(n), decimalSeparator);
     if (count)
         text += QStringLiteral(": %1 Partikel").arg(*count);
     return text;

@@ -29,6 +29,11 @@ ClassSpan VelocitySpan(int j);
 std::int32_t DiameterBoundMicrometres(int k);
 std::int32_t VelocityBoundTenths(int j);
 
+// A shown column's or row's span as the user reads it, e.g. "1,000–1,125 mm"
+// for column 9 and "3,2–3,6 m/s" for row 19.
+QString DiameterSpanText(int k, QChar decimalSeparator);
+QString VelocitySpanText(int j, QChar decimalSeparator);
+
 // Tool-tip text of shown cell n, e.g.
 // "Durchmesser 1,000–1,125 mm, Fallgeschwindigkeit 3,2–3,6 m/s: 17 Partikel";
 // without a count (before any interval is shown) it ends after "m/s".

@@ -1,6 +1,7 @@
 #include "data/ArchiveDays.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <zip.h>
 
@@ -56,6 +57,32 @@ std::optional<QDate> DayOfMemberName(std::string_view name)
         return std::nullopt;
     const QDate date(year, month, day);
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+QString ArchiveProblem(const QString& archivePath)
+{
+    const QFileInfo file(archivePath);
+    if (!file.exists())
+        return QStringLiteral("Das Archiv „%1“ gibt es nicht.").arg(archivePath);
+    if (!file.isFile())
+        return QStringLiteral("„%1“ ist keine Datei und damit kein Zip-Archiv.").arg(archivePath);
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error);
+    if (archive) {
+        zip_discard(archive);
+        return {};
+    }
+    switch (error) {
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("„%1“ ist kein Zip-Archiv.").arg(archivePath);
+    case ZIP_ER_INCONS:
+        return QStringLiteral("Das Zip-Archiv „%1“ ist beschädigt: sein Inhaltsverzeichnis widerspricht sich.")
+            .arg(archivePath);
+    default:
+        return QStringLiteral("Das Zip-Archiv „%1“ lässt sich nicht lesen (libzip-Fehler %2).")
+            .arg(archivePath)
+            .arg(error);
+    }
 }
 
 QList<QDate> ArchiveDays(const QString& archivePath)

@@ -21,4 +21,8 @@ std::optional<QDate> DayOfMemberName(std::string_view name);
 // archive has none. Safe to call from any thread.
 QList<QDate> ArchiveDays(const QString& archivePath);
 
+// A German message when `archivePath` is missing, no ordinary file, or no
+// readable zip archive; the empty text when it can be opened.
+QString ArchiveProblem(const QString& archivePath);
+
 } // namespace tropolux
