@@ -10,7 +10,9 @@
 #include <QBackingStore>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHash>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTableView>
@@ -60,7 +62,7 @@ void ViewerFolders::writeInterval(const IntervalSpec& interval, const QString& f
         qFatal("%s", qPrintable(error));
 }
 
-void ViewerFolders::makeArchive(const QList<IntervalSpec>& intervals)
+void ViewerFolders::makeArchive(const QList<IntervalSpec>& intervals, const QString& archive)
 {
     QStringList files;
     for (const IntervalSpec& interval : intervals) {
@@ -68,7 +70,7 @@ void ViewerFolders::makeArchive(const QList<IntervalSpec>& intervals)
         files << sources_ + interval.name;
     }
     QString error;
-    if (!fixtures::WriteZipArchive(workDir_ + QStringLiteral("Tropolux.zip"), files,
+    if (!fixtures::WriteZipArchive(QDir(workDir_).absoluteFilePath(archive), files,
                                    fixtures::DefaultArchiveFileTime(), &error))
         qFatal("%s", qPrintable(error));
 }
@@ -96,6 +98,34 @@ MessageCatcher::MessageCatcher()
                 texts << box->text();
                 box->accept();
             }
+        }
+    });
+    poll_.start();
+}
+
+FileDialogAnswer::FileDialogAnswer(const QString& answer) : answer(answer)
+{
+    poll_.setInterval(20);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            proposed << dialog->selectedFiles().value(0);
+            poll_.stop();
+            if (this->answer.isEmpty()) {
+                dialog->reject();
+            } else {
+                // Typed as a user would, so that the dialog need not have
+                // read its folder yet; accepted through QDialog, where the
+                // file dialog checks the name as a click on its button does.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name)
+                    qFatal("the file dialog has no name field");
+                name->setText(this->answer);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+            return;
         }
     });
     poll_.start();

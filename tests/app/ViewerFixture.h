@@ -40,8 +40,9 @@ public:
     // The working folder, which holds Tropolux.zip.
     QString workDir() const { return workDir_; }
 
-    // Writes the interval files and zips them into workDir/Tropolux.zip.
-    void makeArchive(const QList<IntervalSpec>& intervals);
+    // Writes the interval files and zips them into workDir/Tropolux.zip, or
+    // into the archive path given (relative to workDir).
+    void makeArchive(const QList<IntervalSpec>& intervals, const QString& archive = QStringLiteral("Tropolux.zip"));
     // Writes an interval file straight into the program folder.
     void writeInterval(const IntervalSpec& interval, const QString& folder = {});
     void writeFile(const QString& path, const QByteArray& contents);
@@ -62,6 +63,20 @@ class MessageCatcher : public QObject {
 public:
     MessageCatcher();
     QStringList texts;
+
+private:
+    QTimer poll_;
+};
+
+// Answers the next file dialog that opens with `answer` (a path), or
+// cancels it when `answer` is empty, and keeps what it proposed.
+class FileDialogAnswer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FileDialogAnswer(const QString& answer);
+    QString answer;
+    QStringList proposed; // the path the dialog offered at first, once answered
 
 private:
     QTimer poll_;

@@ -437,4 +437,26 @@ QImage WindowIcon(int size)
     return ToIconPalette(image);
 }
 
+QImage DesktopIcon(int size)
+{
+    QImage image = Canvas(size, size, Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Drawn on the window icon's 32-pixel grid, so that both show one picture.
+    painter.scale(size / 32.0, size / 32.0);
+    for (const QPointF tip : {QPointF(11, 20), QPointF(18, 23), QPointF(25, 20), QPointF(30.5, 23)}) {
+        painter.save();
+        painter.translate(tip);
+        // Tip up and to the right: the drops fall with the wind.
+        painter.rotate(30);
+        painter.setPen(QPen(IconDropTail, 0.5));
+        painter.setBrush(IconDrop);
+        painter.drawPath(DropPath(QPointF(0, 0), 1.9, 7.0));
+        painter.restore();
+    }
+    DrawCloud(painter, QRectF(1.5, 1.5, 29, 17), IconCloud);
+    painter.end();
+    return image;
+}
+
 } // namespace tropolux::art

@@ -46,4 +46,8 @@ QImage AxisTitle(const QString& fontFamily);
 // or 32. An indexed image of at most IconColours colours.
 QImage WindowIcon(int size);
 
+// The same picture for desktop menus and file managers at 48 or 256 pixels:
+// drawn smooth in full colour, since the 16-colour pixel art does not scale.
+QImage DesktopIcon(int size);
+
 } // namespace tropolux::art

@@ -1,7 +1,8 @@
 // draw_assets <output-folder>
 //
 // Draws the viewer's pictures into <output-folder>: weather0.png to
-// weather5.png/.gif, axis_title.png, icon32.png and icon16.png. The animated
+// weather5.png/.gif, axis_title.png, icon32.png and icon16.png, and
+// the desktop icons icon48.png and icon256.png. The animated
 // pictures are put together by ImageMagick's convert, since Qt writes no GIF,
 // and are read back with Qt to make sure the viewer gets every frame as drawn.
 // Ends with a non-zero status when any picture cannot be written.
@@ -150,6 +151,8 @@ int Run(const QString& folder)
          && ok;
     ok = WritePng(WindowIcon(32), out.filePath(QStringLiteral("icon32.png"))) && ok;
     ok = WritePng(WindowIcon(16), out.filePath(QStringLiteral("icon16.png"))) && ok;
+    for (const int size : {48, 256})
+        ok = WritePng(DesktopIcon(size), out.filePath(QStringLiteral("icon%1.png").arg(size))) && ok;
     return ok ? 0 : 1;
 }
 

@@ -1,0 +1,366 @@
+// The viewer as an installed desktop program: an archive from the command
+// line or chosen later, the folder its files go to, two viewers side by
+// side, and what the user keeps of a spectrum.
+
+#include "ViewerFixture.h"
+
+#include "app/ChartSurface.h"
+#include "app/Panels.h"
+#include "chart/CountColours.h"
+#include "data/DataFolder.h"
+#include "data/DayIndex.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tropolux;
+using namespace tropolux::testing;
+
+namespace {
+
+const QDate July3(2009, 7, 3);
+const QDate July8(2009, 7, 8);
+
+ClassMatrix Counts(std::int32_t base)
+{
+    ClassMatrix counts;
+    for (int n = 1; n <= ClassMatrix::Cells; ++n)
+        counts.setCell(n, (n * 13 + base) % 230);
+    return counts;
+}
+
+QList<IntervalSpec> FirstArchive()
+{
+    return {
+        {QStringLiteral("Tropolux_20090703063000.csv"), RecordOf(QStringLiteral("06:30:00"), 1.5f, 0.25f, 62), Counts(0)},
+        {QStringLiteral("Tropolux_20090703063500.csv"), RecordOf(QStringLiteral("06:35:00"), 0.5f, 0.05f, 61), Counts(7)},
+    };
+}
+
+QList<IntervalSpec> SecondArchive()
+{
+    return {{QStringLiteral("Tropolux_20090708120000.csv"), RecordOf(QStringLiteral("12:00:00"), 2.0f, 0.2f, 61), Counts(3)}};
+}
+
+QStringList IntervalFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList({AllIntervalFilesPattern()}, QDir::Files | QDir::System, QDir::Name);
+}
+
+void PickDay(Form1& form, QDate day)
+{
+    QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+    ClickDay(form.Calendar1(), day);
+}
+
+// Keys as the user presses them: into the active window, which a message
+// box that has just closed may have left without the focus.
+void PressKeys(Form1& form, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, key, modifiers);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void archiveFromTheCommandLine()
+    {
+        ViewerFolders folders;
+        QDir(folders.workDir()).mkpath(QStringLiteral("Messungen 2009"));
+        folders.makeArchive(FirstArchive(), QStringLiteral("Messungen 2009/Juli (Mast 2).zip"));
+        MessageCatcher messages;
+        // Relative to the start folder, as a shell would hand it over.
+        Form1 form(folders.programFile(), QStringLiteral("Messungen 2009/Juli (Mast 2).zip"));
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Juli (Mast 2).zip"));
+        QCOMPARE(form.ArchiveName(), folders.workDir() + QStringLiteral("Messungen 2009/Juli (Mast 2).zip"));
+        PickDay(form, July3);
+        QCOMPARE(form.List1().count(), 2);
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+    void unreadableArchiveAtStartIsReportedAndTheWindowOpens_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("missing") << QStringLiteral("Fehlt.zip") << QStringLiteral("gibt es nicht");
+        QTest::newRow("no zip") << QStringLiteral("Notizen.zip") << QStringLiteral("kein Zip-Archiv");
+        QTest::newRow("a folder") << QStringLiteral("Ordner.zip") << QStringLiteral("keine Datei");
+    }
+
+    void unreadableArchiveAtStartIsReportedAndTheWindowOpens()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, fault);
+        ViewerFolders folders;
+        folders.writeFile(folders.workDir() + QStringLiteral("Notizen.zip"), "keine Daten\n");
+        QDir(folders.workDir()).mkdir(QStringLiteral("Ordner.zip"));
+        MessageCatcher messages;
+        Form1 form(folders.programFile(), archive);
+        form.show();
+        QTRY_COMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(archive) && messages.texts.first().contains(fault),
+                 qPrintable(messages.texts.first()));
+        QVERIFY(form.isVisible());
+        // The date pick then tells of it as it does for the design's archive.
+        PickDay(form, July3);
+        QCOMPARE(form.List1().count(), 0);
+        QCOMPARE(messages.texts.size(), 2);
+        QVERIFY2(messages.texts.last().contains(archive), qPrintable(messages.texts.last()));
+    }
+
+    void anotherArchiveReplacesTheFirstAsIfStartedWithIt()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(FirstArchive());
+        folders.makeArchive(SecondArchive(), QStringLiteral("Zweites.zip"));
+        folders.writeFile(folders.workDir() + QStringLiteral("Notizen.zip"), "keine Daten\n");
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor"));
+        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+        PickDay(form, July3);
+        QVERIFY(marks.count() == 1 || marks.wait());
+        QCOMPARE(form.Calendar1().markedDays(), QList<QDate>{July3});
+        ClickListEntry(form, 1);
+        QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("06:35 MEZ"));
+        QCOMPARE(IntervalFilesIn(form.DataDir()).size(), 2);
+        // A file that is no interval file stays.
+        folders.writeFile(form.DataDir() + QStringLiteral("Tropolux_Notiz.txt"), "bleibt\n");
+
+        // Not a zip: refused, the first archive stays and so does its day.
+        FileDialogAnswer notZip(folders.workDir() + QStringLiteral("Notizen.zip"));
+        PressKeys(form, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(notZip.proposed.size(), 1);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.last().contains(QStringLiteral("Notizen.zip")), qPrintable(messages.texts.last()));
+        QCOMPARE(form.ArchiveName(), QStringLiteral("Tropolux.zip"));
+        QCOMPARE(form.List1().count(), 2);
+
+        FileDialogAnswer second(folders.workDir() + QStringLiteral("Zweites.zip"));
+        PressKeys(form, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(second.proposed.size(), 1);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Zweites.zip"));
+        QCOMPARE(IntervalFilesIn(form.DataDir()), QStringList());
+        QVERIFY(QFile::exists(form.DataDir() + QStringLiteral("Tropolux_Notiz.txt")));
+        // Everything as at start.
+        QCOMPARE(form.List1().count(), 0);
+        QCOMPARE(form.IntervalCount(), std::int16_t(0));
+        QVERIFY(form.SelectedDate().isEmpty());
+        QVERIFY(form.Label1().caption().isEmpty());
+        for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 16})
+            QVERIFY2(form.LabelReadings(i).caption().isEmpty(), qPrintable(QString::number(i)));
+        QCOMPARE(VisiblePictures(form), QList<int>{0});
+        QVERIFY(!form.CalFrame().isVisible());
+        const QImage screen = Shown(form);
+        for (int n : {1, 200, 300, 853})
+            QCOMPARE(CellColour(form, screen, n), QColor(Qt::white));
+        QVERIFY(form.Calendar1().markedDays().isEmpty());
+
+        // The next opening marks the new archive's days, and its day reads.
+        PickDay(form, July8);
+        QVERIFY(marks.count() == 2 || marks.wait());
+        QCOMPARE(form.Calendar1().markedDays(), QList<QDate>{July8});
+        QCOMPARE(form.List1().count(), 1);
+        QCOMPARE(messages.texts.size(), 1);
+    }
+
+    void droppedArchiveIsTaken()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(FirstArchive());
+        folders.makeArchive(SecondArchive(), QStringLiteral("Zweites.zip"));
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        PickDay(form, July3);
+        QCOMPARE(form.List1().count(), 2);
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(folders.workDir() + QStringLiteral("Zweites.zip"))});
+        QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QTRY_COMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Zweites.zip"));
+        QCOMPARE(form.List1().count(), 0);
+        QCOMPARE(IntervalFilesIn(form.DataDir()), QStringList());
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+    void systemProgramFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("system");
+        QTest::newRow("/usr/bin") << QStringLiteral("/usr/bin") << true;
+        QTest::newRow("/usr/local/bin") << QStringLiteral("/usr/local/bin/") << true;
+        QTest::newRow("/opt") << QStringLiteral("/opt/tropolux/bin") << true;
+        QTest::newRow("/bin") << QStringLiteral("/bin") << true;
+        QTest::newRow("a home folder") << QStringLiteral("/home/anna/tropolux") << false;
+        QTest::newRow("usr further down") << QStringLiteral("/home/anna/usr/bin") << false;
+        QTest::newRow("a build folder") << QStringLiteral("/tmp/build/app") << false;
+    }
+
+    void systemProgramFolders()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, system);
+        QCOMPARE(IsSystemProgramFolder(folder), system);
+    }
+
+    void installedProgramExtractsIntoAPrivateFolder()
+    {
+        // A package unpacked into a scratch root: <root>/usr/bin beside
+        // <root>/usr/share/applications with the desktop entry.
+        ViewerFolders folders;
+        folders.makeArchive(FirstArchive());
+        const QString root = folders.programDir() + QStringLiteral("Wurzel/");
+        QDir().mkpath(root + QStringLiteral("usr/bin"));
+        QDir().mkpath(root + QStringLiteral("usr/share/applications"));
+        folders.writeFile(root + QStringLiteral("usr/share/applications/") + QLatin1String(DesktopEntryName), "");
+        const QString bin = root + QStringLiteral("usr/bin/");
+        QString privateFolder;
+        {
+            Form1 form(bin + QStringLiteral("tropolux"));
+            form.show();
+            privateFolder = form.DataDir();
+            QVERIFY(privateFolder != form.ProgramDir());
+            QVERIFY(QFileInfo(privateFolder).isDir());
+            QCOMPARE(QFileInfo(privateFolder).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+            PickDay(form, July3);
+            QCOMPARE(form.List1().count(), 2);
+            QCOMPARE(IntervalFilesIn(privateFolder).size(), 2);
+            QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+            form.CmdExit_Click();
+        }
+        QVERIFY(!QFileInfo::exists(privateFolder));
+    }
+
+    void twoViewersKeepTheirFilesApart()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(FirstArchive() + SecondArchive());
+        MessageCatcher messages;
+        auto first = std::make_unique<Form1>(folders.programFile());
+        auto second = std::make_unique<Form1>(folders.programFile());
+        first->show();
+        second->show();
+        // The first keeps the design's folder; the second must not share it.
+        QCOMPARE(first->DataDir(), folders.programDir());
+        QVERIFY(second->DataDir() != folders.programDir());
+        PickDay(*first, July3);
+        PickDay(*second, July8);
+        const QString secondFolder = second->DataDir();
+        QCOMPARE(IntervalFilesIn(first->DataDir()).size(), 2);
+        QCOMPARE(IntervalFilesIn(secondFolder).size(), 1);
+
+        first->CmdExit_Click();
+        QCOMPARE(IntervalFilesIn(folders.programDir()), QStringList());
+        QCOMPARE(IntervalFilesIn(secondFolder).size(), 1);
+        ClickListEntry(*second, 0);
+        QCOMPARE(second->LabelReadings(1).caption(), QStringLiteral("12:00 MEZ"));
+        second->CmdExit_Click();
+        QVERIFY(!QFileInfo::exists(secondFolder));
+        QCOMPARE(messages.texts, QStringList());
+
+        // Once the first has gone, the next viewer has the folder again.
+        first.reset();
+        second.reset();
+        Form1 third(folders.programFile());
+        QCOMPARE(third.DataDir(), folders.programDir());
+    }
+
+    void spectrumIsCopiedAndSaved()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(FirstArchive());
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QGuiApplication::clipboard()->clear();
+
+        // Nothing to keep before an interval is shown, but a short message.
+        PressKeys(form, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+
+        PickDay(form, July3);
+        ClickListEntry(form, 0);
+        // The date picker is open again over the chart; it is no part of the copy.
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(form.CalFrame().isVisible());
+        PressKeys(form, Qt::Key_C, Qt::ControlModifier);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(801, 621));
+        // Cells at their place, the picker's place included, and the legend.
+        const QPoint chart = form.Klassen().pos();
+        const ClassMatrix counts = Counts(0);
+        for (int n : {1, 5, 40, 300, 853}) {
+            const QColor expected = QColor::fromRgb(*CountColour(counts.cell(n)));
+            QCOMPARE(copied.pixelColor(CellMiddle(form, n) - chart), expected);
+        }
+        for (int i = 1; i <= 8; ++i)
+            QCOMPARE(copied.pixelColor(form.ColorScale(i).geometry().center() - chart),
+                     QColor::fromRgb(LegendColour(i)));
+        QCOMPARE(messages.texts.size(), 1);
+
+        // PNG: the proposed name tells date and time; the file is the copy.
+        const QString saveTo = folders.workDir();
+        FileDialogAnswer png(saveTo + QStringLiteral("Spektrum_20090703_0630.png"));
+        PressKeys(form, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(png.proposed.size(), 1);
+        QCOMPARE(QFileInfo(png.proposed.first()).fileName(), QStringLiteral("Spektrum_20090703_0630.png"));
+        QCOMPARE(QImage(png.answer).convertToFormat(copied.format()), copied);
+
+        // CSV: the class matrix as the file holds it, German separators.
+        FileDialogAnswer csv(saveTo + QStringLiteral("Spektrum_20090703_0630.csv"));
+        PressKeys(form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(csv.proposed.size(), 1);
+        QCOMPARE(QFileInfo(csv.proposed.first()).fileName(), QStringLiteral("Spektrum_20090703_0630.csv"));
+        const QStringList lines = QString::fromUtf8(ReadAll(csv.answer)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 33);
+        QVERIFY(lines.first().startsWith(QStringLiteral("Fallgeschwindigkeit / Durchmesser;0,000–0,125 mm;")));
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("Klasse 32;%1;%2;").arg(counts.at(32, 1)).arg(counts.at(32, 2))));
+        QVERIFY(lines.at(6).startsWith(QStringLiteral("9,6–11,2 m/s;%1;").arg(counts.at(27, 1))));
+        QVERIFY(lines.last().endsWith(QStringLiteral(";%1").arg(counts.at(1, 32))));
+
+        // A name that the exit would delete is refused.
+        FileDialogAnswer interval(saveTo + QStringLiteral("Tropolux_20090703063000.csv"));
+        PressKeys(form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(messages.texts.size(), 2);
+        QVERIFY2(messages.texts.last().contains(QStringLiteral("Tropolux_20090703063000.csv")), qPrintable(messages.texts.last()));
+        QVERIFY(!QFile::exists(interval.answer));
+
+        // The chart's context menu offers the same three.
+        QStringList offered;
+        for (const QAction* action : form.KlassenSurface().actions())
+            offered << action->text();
+        QCOMPARE(offered, (QStringList{QStringLiteral("Spektrum kopieren"), QStringLiteral("Spektrum als Bild speichern …"),
+                                       QStringLiteral("Spektrum als Tabelle speichern …")}));
+    }
+};
+
+TROPOLUX_WINDOW_TEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
