@@ -5,15 +5,23 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace tropolux {
 
 // Why an interval file could not be read, in German for the message box:
-// it names the file, the item and the fault.
+// it names the file, and the item and the fault where one item is to blame.
 struct ReadFailure {
+    enum class Kind {
+        Unopenable, // the file could not be opened; `fault` is the system's reason
+        TooLarge,   // larger than MaxIntervalFileBytes; `fault` gives its size
+        BadItem,    // item `item` is missing or does not fit its field
+    };
+
     QString path;
-    int item = 0; // 1-based item number, 0 when the file could not be opened
+    int item = 0; // 1-based item number for a bad item, 0 otherwise
     QString fault;
+    Kind kind = Kind::BadItem;
 
     QString message() const;
 };
@@ -35,6 +43,12 @@ struct IntervalReading {
 inline constexpr int RecordItems = 8;
 inline constexpr int IntervalItems = RecordItems + ClassMatrix::Cells;
 
+// An interval file is about 5 kB. These bounds keep a damaged or hostile file
+// from holding the window's thread or its memory: a larger file is refused
+// before it is read, and reading stops at an item longer than the bound.
+inline constexpr qint64 MaxIntervalFileBytes = 1024 * 1024;
+inline constexpr int MaxItemCharacters = 256;
+
 // Reads the readings and all class counts. The whole file is read before
 // anything is returned, so a bad file never shows half a record.
 ReadOutcome<IntervalReading> ReadIntervalFile(const QString& path);
@@ -42,5 +56,10 @@ ReadOutcome<IntervalReading> ReadIntervalFile(const QString& path);
 // Reads only the first four items and returns item 4, the amount in mm: the
 // day total opens every file of a day and needs nothing else.
 ReadOutcome<float> ReadIntervalAmount(const QString& path);
+
+// The same readings from a file's contents already in memory, under the same
+// rules and bounds; `path` only names the file in the failure.
+ReadOutcome<IntervalReading> ParseIntervalFile(const QString& path, std::string_view contents);
+ReadOutcome<float> ParseIntervalAmount(const QString& path, std::string_view contents);
 
 } // namespace tropolux

@@ -339,9 +339,14 @@ QString Justified(const QString& text, int width, bool right)
     return right ? blanks + text : text + blanks;
 }
 
+// For the number kinds. A number's text longer than the working field would
+// lose its last digits there and read as another number, so it counts as not
+// fitting even where the field is wider.
 QString RightJustifiedOrAsterisks(const QString& text, int width)
 {
-    return text.size() > width ? Asterisks(width) : Justified(text, width, true);
+    if (text.size() > width || text.size() > WorkingField)
+        return Asterisks(width);
+    return Justified(text, width, true);
 }
 
 QString TwoDigits(int value)

@@ -51,11 +51,16 @@ RegionalSeparators SeparatorsOf(const QLocale& locale);
 //   Tx.y          date part x (1 "DD.", 2 "DD.MM.", 3 "DD.MM.YYYY") and
 //                 time part y (1 "hh", 2 "hh:nn", 3 "hh:nn:ss"); no width
 // Number patterns round halves away from zero on the decimal digits of the
-// value. A value that does not fit shows as w asterisks; any other kind as
-// eight. Blanks never make a result longer than 255 characters.
+// value. A value that does not fit shows as w asterisks, and so does a number
+// whose text is longer than the 255-character working field, even in a wider
+// field, since cutting it would show another number; any other kind gives
+// eight asterisks. Blanks never make a result longer than 255 characters.
 //
-// Descriptor numbers outside the grammar count as 0 when negative and as
-// 32767 when larger, so every descriptor gives some field.
+// The numbers w, m, d and e of kinds A, I, F and E count as 0 when negative
+// and as 32767 when larger, so every such descriptor gives some field. T
+// reads no number: x and y are the single characters just before and just
+// after the first point, each a digit or else 0, so T12.3 has the date part
+// 2 and T3.45 the time part 4.
 QString FormatField(const FieldValue& value, const QString& descriptor,
                     const RegionalSeparators& separators);
 

@@ -237,6 +237,11 @@ private slots:
         AddPlainRow("T4.2 blank without date", July3, "T4.2", " 14:30");
         AddPlainRow("T9.0 only the blank", July3, "T9.0", " ");
         AddPlainRow("T.2 letter before point", July3, "T.2", "14:30");
+        // Only the characters beside the point count, never a whole number.
+        AddPlainRow("T12.3 date digit is the 2", July3, "T12.3", "03.07. 14:30:05");
+        AddPlainRow("T3.21 time digit is the 2", July3, "T3.21", "03.07.2009 14:30");
+        AddPlainRow("T3.45 time digit 4 gives no time", July3, "T3.45", "03.07.2009 ");
+        AddPlainRow("T03.02 leading zeros do not matter", July3, "T03.02", "03.07.2009 ");
         AddPlainRow("T3 without point", July3, "T3", "");
         AddPlainRow("T alone", July3, "T", "");
         AddPlainRow("t3.2 lower case", July3, "t3.2", "03.07.2009 14:30");
@@ -287,6 +292,21 @@ private slots:
         AddNumberRow("42 I256", Int(42), "I256", Blanks(253) + "42");
         AddNumberRow("1 E300.2", Int(1), "E300.2", Blanks(247) + "1.00E+00");
         AddPlainRow("F300 asterisks not cut", Int(1), "F300", QString(300, u'*'));
+        // A number never shows as another number: text beyond the working
+        // field is no cut-off number but asterisks, however wide the field.
+        AddNumberRow("1e253 F300.0 fills the working field", 1e253, "F300.0", "1" + QString(253, u'0') + ".");
+        AddPlainRow("1e254 F300.0 one beyond it", 1e254, "F300.0", QString(300, u'*'));
+        AddPlainRow("-1e253 F300.0 sign beyond it", -1e253, "F300.0", QString(300, u'*'));
+        AddPlainRow("1e300 F350.0", 1e300, "F350.0", QString(350, u'*'));
+        AddNumberRow("1.5 F300.253 fills it", 1.5, "F300.253", "1.5" + QString(252, u'0'));
+        AddPlainRow("1.5 F300.254 one beyond it", 1.5, "F300.254", QString(300, u'*'));
+        AddPlainRow("123456789 I300.260", Int(123456789), "I300.260", QString(300, u'*'));
+        AddPlainRow("123456789 I300.255 fills it", Int(123456789), "I300.255", QString(246, u'0') + "123456789");
+        AddPlainRow("-7 I300.255 sign beyond it", Int(-7), "I300.255", QString(300, u'*'));
+        AddPlainRow("-7 I256.255 sign beyond it", Int(-7), "I256.255", QString(256, u'*'));
+        AddNumberRow("1 E300.249 fills it", Int(1), "E300.249", "1." + QString(249, u'0') + "E+00");
+        AddPlainRow("1 E300.250 one beyond it", Int(1), "E300.250", QString(300, u'*'));
+        AddPlainRow("1e200 E400.250E3", 1e200, "E400.250E3", QString(400, u'*'));
     }
     void workingField() { CompareRow(); }
 
