@@ -290,7 +290,7 @@ QString VerdictOf(const QList<ReportLine>& report, const QByteArray& name)
     return unpacked ? QString() : QStringLiteral("nicht als fehlerfrei gemeldet");
 }
 
-// The logger names its files with letters, digits, "_" and "."; anything
+// The logger names its files with letters, digits and "_", "-", "."; anything
 // else (blanks, brackets left from control sequences, bytes that are no
 // ASCII) marks a name that the viewer did not expect and does not take.
 bool PlainName(const QByteArray& name)

@@ -519,74 +519,87 @@ private slots:
         const QString dataKey = PrintableName(dataName);
         const QMap<QString, QString> before = Record(parentPath, {}, dataName);
 
-        for (int pickNumber = 1; pickNumber <= 2; ++pickNumber) {
-            const QStringList messages = pick(input, dataDir);
-            const QString shown = messages.join(QStringLiteral("\n\n"));
-            if (input.messageParts.isEmpty())
-                QVERIFY2(messages.isEmpty(), qPrintable(QStringLiteral("pick %1: %2").arg(pickNumber).arg(shown)));
-            for (const QString& part : input.messageParts)
-                QVERIFY2(shown.contains(part), qPrintable(QStringLiteral("pick %1 lacks „%2“ in:\n%3").arg(pickNumber).arg(part, shown)));
-            QVERIFY2(Printable(shown), qPrintable(shown));
+        // Every way in which the case goes wrong is gathered, both picks and
+        // the cleanup included, and reported at once at the end.
+        QStringList problems;
+        const auto expect = [&problems](bool holds, const QString& problem) {
+            if (!holds)
+                problems << problem;
+        };
 
+        for (int pickNumber = 1; pickNumber <= 2; ++pickNumber) {
+            const QString pickText = QStringLiteral("pick %1").arg(pickNumber);
+            const QStringList messages = pick(input, dataDir);
             const QMap<QString, QString> after = Record(parentPath, {}, dataName);
+
             // Outside the data folder nothing was created, changed or deleted.
-            const QStringList outside = Differences(Inside(before, dataKey, false), Inside(after, dataKey, false));
-            QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("pick %1 outside the data folder:\n").arg(pickNumber) + outside.join(QLatin1Char('\n'))));
-            // Inside it only the sound interval files of the day appeared,
-            // as the archive holds them, and nothing else changed.
-            QStringList unexpected;
+            for (const QString& line : Differences(Inside(before, dataKey, false), Inside(after, dataKey, false)))
+                problems << pickText + QStringLiteral(", outside the data folder: ") + line;
+            // Inside it only the sound interval files of the day appeared, as
+            // the archive holds them, and nothing else changed.
             QStringList appeared;
+            const QString created = QStringLiteral("created %1/").arg(dataKey);
             for (const QString& line : Differences(Inside(before, dataKey), Inside(after, dataKey))) {
-                const QString created = QStringLiteral("created %1/").arg(dataKey);
                 const QString name = line.mid(created.size()).section(QLatin1Char(' '), 0, 0);
                 if (line.startsWith(created) && !name.contains(QLatin1Char('/')) && input.moved.contains(name))
                     appeared << name;
                 else
-                    unexpected << line;
+                    problems << pickText + QStringLiteral(", in the data folder: ") + line;
             }
-            QVERIFY2(unexpected.isEmpty(), qPrintable(QStringLiteral("pick %1 in the data folder:\n").arg(pickNumber) + unexpected.join(QLatin1Char('\n'))));
             appeared.sort();
-            QCOMPARE(appeared, input.moved);
-            for (const QString& name : input.moved) {
+            expect(appeared == input.moved, pickText + QStringLiteral(": these files appeared: ") + appeared.join(QStringLiteral(", ")));
+            for (const QString& name : appeared) {
                 QFile file(dataDir + name);
-                QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
                 const auto member = std::find_if(input.members.cbegin(), input.members.cend(),
                                                  [&](const RawZipMember& m) { return m.name == name.toLatin1(); });
-                QVERIFY(member != input.members.cend());
-                QVERIFY2(file.readAll() == member->data, qPrintable(name + QStringLiteral(" differs from its member")));
-                QCOMPARE(file.permissions() & (QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther),
-                         QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                expect(file.open(QIODevice::ReadOnly) && member != input.members.cend() && file.readAll() == member->data,
+                       pickText + QStringLiteral(": %1 differs from its member").arg(name));
+                const auto everyoneReads = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+                expect((file.permissions() & everyoneReads) == everyoneReads, pickText + QStringLiteral(": %1 is not readable").arg(name));
             }
+
+            // Each damaged or refused member is named, in printable text.
+            const QString shown = messages.join(QStringLiteral("\n\n"));
+            if (input.messageParts.isEmpty())
+                expect(messages.isEmpty(), pickText + QStringLiteral(": a message where none belongs:\n") + shown);
+            for (const QString& part : input.messageParts)
+                expect(shown.contains(part), pickText + QStringLiteral(": no „%1“ in the message:\n%2").arg(part, shown));
+            expect(Printable(shown), pickText + QStringLiteral(": unprintable message:\n") + shown);
         }
 
         // The day as the window lists, sums and shows it.
         const DayIndex index = BuildDayIndex(dataDir, Day);
         const int listed = input.listed >= 0 ? input.listed : static_cast<int>(input.moved.size());
-        QCOMPARE(index.files.size(), listed);
-        QCOMPARE(index.files + index.leftOut, input.moved);
+        expect(index.files.size() == listed && index.files + index.leftOut == input.moved,
+               QStringLiteral("the day index lists: ") + index.files.join(QStringLiteral(", ")));
         const DayTotal total = SumDayTotal(dataDir, index.files);
-        if (!std::isnan(input.totalMm))
-            QCOMPARE(total.sumMm, input.totalMm);
+        expect(std::isnan(input.totalMm) || total.sumMm == input.totalMm,
+               QStringLiteral("the day total is %1, not %2").arg(total.sumMm).arg(input.totalMm));
         for (const QString& failure : total.failures) {
             const bool named = std::any_of(input.unreadable.cbegin(), input.unreadable.cend(), [&](const QString& name) {
                 return failure.contains(QStringLiteral("„%1“").arg(dataDir + name));
             });
-            QVERIFY2(named, qPrintable(failure));
+            expect(named, QStringLiteral("the day total leaves out: ") + failure);
         }
         for (const QString& name : index.files) {
             const auto reading = ReadIntervalFile(dataDir + name);
-            const bool unreadable = input.unreadable.contains(name);
-            QVERIFY2(reading.ok() != unreadable, qPrintable(name + QStringLiteral(": ") + reading.failure.message()));
-            if (unreadable) {
-                const QString message = reading.failure.message();
-                QVERIFY2(message.contains(QStringLiteral("Die Intervalldatei „%1“").arg(dataDir + name)), qPrintable(message));
-            }
+            if (!input.unreadable.contains(name))
+                expect(reading.ok(), QStringLiteral("%1 does not read: %2").arg(name, reading.failure.message()));
+            else
+                expect(!reading.ok() && reading.failure.message().contains(QStringLiteral("Die Intervalldatei „%1“").arg(dataDir + name)),
+                       QStringLiteral("%1 reads without a message naming it").arg(name));
         }
 
         // The exit cleanup leaves the data folder, and all around it, as it was.
-        QCOMPARE(DeleteIntervalFiles(dataDir), QStringList());
-        const QStringList left = Differences(before, Record(parentPath, {}, dataName));
-        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("after the cleanup:\n") + left.join(QLatin1Char('\n'))));
+        const QStringList failures = DeleteIntervalFiles(dataDir);
+        expect(failures.isEmpty(), QStringLiteral("the cleanup fails: ") + failures.join(QLatin1Char('\n')));
+        for (const QString& line : Differences(before, Record(parentPath, {}, dataName)))
+            problems << QStringLiteral("after the cleanup: ") + line;
+
+        // A failure message is cut short; the full list goes out line by line.
+        for (const QString& problem : std::as_const(problems))
+            qWarning().noquote() << problem;
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems, each in a warning above").arg(problems.size())));
     }
 };
 
