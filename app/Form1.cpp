@@ -233,7 +233,8 @@ void Form1::endProgram()
     if (ended_)
         return;
     ended_ = true;
-    // A running extractor could still write files after they are deleted.
+    // A running extractor could still write files after they are deleted;
+    // stopping it also deletes its staging folder.
     extractor_.stop();
     const QStringList failures = DeleteIntervalFiles(DataDir_);
     // A folder made for this run goes with it.
@@ -281,8 +282,7 @@ void Form1::Calendar1_AfterUpdate()
         weatherPic_[i]->hide();
 
     QStringList messages;
-    const QString startFailure =
-        extractor_.start(ExtractorCommand(ArchiveName_, SelectedDate_, DataDir_), ArchiveName_);
+    const QString startFailure = extractor_.start(ArchiveName_, SelectedDate_, DataDir_);
     if (!startFailure.isEmpty())
         messages << startFailure;
 
@@ -303,11 +303,12 @@ void Form1::Calendar1_AfterUpdate()
             return;
         if (wait == ExtractorWait::TimedOut)
             messages << QStringLiteral("Das Entpacken der Tagesdaten aus „%1“ dauerte länger als %2 "
-                                       "Sekunden und wurde abgebrochen.")
+                                       "Sekunden und wurde abgebrochen; keine Datei wurde übernommen.")
                             .arg(ArchiveName_)
                             .arg(ExtractorTimeLimitSeconds);
-        else if (const QString outcome = extractor_.outcomeMessage(); !outcome.isEmpty())
-            messages << outcome;
+        // Only now do the day's sound files reach DataDir; after a time-out
+        // nothing does.
+        messages << extractor_.finish().messages;
     }
 
     const DayIndex index = BuildDayIndex(DataDir_, SelectedDate_);

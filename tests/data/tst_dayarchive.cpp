@@ -7,13 +7,18 @@
 #include "data/Extractor.h"
 #include "data/IntervalReader.h"
 #include "tools/fixtures/IntervalFileWriter.h"
+#include "tools/fixtures/RawZipArchive.h"
 #include "tools/fixtures/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <sys/stat.h>
 
 using namespace tropolux;
 
@@ -83,17 +88,42 @@ private:
                  qPrintable(error));
     }
 
-    // Runs the extractor as the viewer does, and returns its message.
+    // Runs the extractor as the viewer does, and returns its messages.
     QString extract(const QString& selectedDate)
     {
         Extractor extractor;
-        const QString startFailure = extractor.start(
-            ExtractorCommand(QStringLiteral("Tropolux.zip"), selectedDate, dataDir_), QStringLiteral("Tropolux.zip"));
+        const QString startFailure = extractor.start(QStringLiteral("Tropolux.zip"), selectedDate, dataDir_);
         if (!startFailure.isEmpty())
             return startFailure;
         if (WaitForExtractor(extractor, SystemWaitHooks(), {}) != ExtractorWait::Ended)
             return QStringLiteral("wait did not end");
-        return extractor.outcomeMessage();
+        return extractor.finish().messages.join(QStringLiteral("\n\n"));
+    }
+
+    // An archive whose member Tropolux_20090703123000.csv unpacks to 256 MiB
+    // of zeros, after a sound member of the same day.
+    void makeHugeArchive()
+    {
+        fixtures::RawZipMember sound{"Tropolux_20090703120000.csv", fixtures::IntervalFileContents(Record(0.5f), Counts(0))};
+        fixtures::RawZipMember huge{"Tropolux_20090703123000.csv"};
+        huge.method = fixtures::RawZipMember::Deflated;
+        huge.zeros = 256LL << 20;
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(work_.filePath(QStringLiteral("Tropolux.zip")), {sound, huge}, &error),
+                 qPrintable(error));
+    }
+
+    // Starts the extraction of the huge archive and returns once the huge
+    // member is half written into the staging folder.
+    void startUntilHalfWritten(Extractor& extractor)
+    {
+        QCOMPARE(extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090703"), dataDir_), QString());
+        const QString partial = extractor.stagingDir() + QStringLiteral("/Tropolux_20090703123000.csv");
+        QDeadlineTimer deadline(30'000);
+        while (QFileInfo(partial).size() == 0 && !deadline.hasExpired())
+            QThread::msleep(1);
+        const qint64 written = QFileInfo(partial).size();
+        QVERIFY2(written > 0 && written < (256LL << 20), qPrintable(QString::number(written)));
     }
 
 private slots:
@@ -135,11 +165,15 @@ private slots:
                      source(QStringLiteral("Tropolux_20090703130000.txt"), 0.1f),
                      source(QStringLiteral("Tropolux_20090704101000.csv"), 1.0f)});
 
-        QCOMPARE(extract(QStringLiteral("20090703")), QString());
-        // The folder with blanks and quotes arrived as one argument.
+        // A member of the day that is no interval file stays in the archive,
+        // and the user learns why it is not there.
+        QCOMPARE(extract(QStringLiteral("20090703")),
+                 QStringLiteral("Diese Einträge in „Tropolux.zip“ sind keine Intervalldateien und wurden nicht übernommen:\n"
+                                "„Tropolux_20090703130000.txt“: kein Name einer Intervalldatei"));
+        // The folder with blanks and quotes arrived as one argument; the
+        // staging folder is gone.
         QCOMPARE(Names(dataDir_), (QStringList{QStringLiteral("TROPOLUX_20090703004000.CSV"),
-                                               QStringLiteral("Tropolux_20090703123500.csv"),
-                                               QStringLiteral("Tropolux_20090703130000.txt")}));
+                                               QStringLiteral("Tropolux_20090703123500.csv")}));
 
         const DayIndex index = BuildDayIndex(dataDir_, QStringLiteral("20090703"));
         QCOMPARE(index.files, (QStringList{QStringLiteral("TROPOLUX_20090703004000.CSV"),
@@ -175,6 +209,55 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("left by an earlier run"));
         QCOMPARE(BuildDayIndex(dataDir_, QStringLiteral("20090703")).files.size(), 2);
+        QCOMPARE(Names(dataDir_), (QStringList{QStringLiteral("Tropolux_20090703123500.csv"),
+                                               QStringLiteral("Tropolux_20090703124000.csv")}));
+    }
+
+    void aFileThatTurnsUpDuringTheRunIsKept()
+    {
+        makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 0.5f),
+                     source(QStringLiteral("Tropolux_20090703124000.csv"), 0.5f)});
+        Extractor extractor;
+        QCOMPARE(extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090703"), dataDir_), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        // Between the end of the run and the move, another program writes.
+        const QString late = dataDir_ + QStringLiteral("Tropolux_20090703124000.csv");
+        Touch(late, "written meanwhile");
+
+        const ExtractionOutcome outcome = extractor.finish();
+        QCOMPARE(outcome.moved, QStringList{QStringLiteral("Tropolux_20090703123500.csv")});
+        QCOMPARE(outcome.messages, QStringList());
+        QFile file(late);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("written meanwhile"));
+    }
+
+    void stagingFolderIsPrivateHiddenAndGoes()
+    {
+        makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 0.5f)});
+        Extractor extractor;
+        QCOMPARE(extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090703"), dataDir_), QString());
+        const QFileInfo staging(extractor.stagingDir());
+        QCOMPARE(staging.absolutePath() + QLatin1Char('/'), dataDir_);
+        QVERIFY2(staging.fileName().startsWith(QStringLiteral(".Tropolux-Entpacken-")), qPrintable(staging.fileName()));
+        QVERIFY(staging.isDir() && !staging.isSymLink());
+        QCOMPARE(staging.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        // Nothing reached the data folder before the move.
+        QCOMPARE(Names(dataDir_), QStringList{staging.fileName()});
+
+        const ExtractionOutcome outcome = extractor.finish();
+        QCOMPARE(outcome.moved, QStringList{QStringLiteral("Tropolux_20090703123500.csv")});
+        QVERIFY(!QFileInfo::exists(staging.absoluteFilePath()));
+        QVERIFY(extractor.stagingDir().isEmpty());
+        QCOMPARE(Names(dataDir_), QStringList{QStringLiteral("Tropolux_20090703123500.csv")});
+        // The archive's modes are not kept: the file is plainly readable.
+        struct stat status{};
+        QCOMPARE(::stat(QFile::encodeName(dataDir_ + QStringLiteral("Tropolux_20090703123500.csv")).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0644));
+        // A second finish has nothing left to move.
+        QCOMPARE(extractor.finish().moved, QStringList());
     }
 
     void extractorOutcomes()
@@ -200,25 +283,47 @@ private slots:
         message = extract(QStringLiteral("20090704"));
         QVERIFY2(message.contains(QStringLiteral("„Tropolux.zip“")), qPrintable(message));
 
-        // An extractor that cannot be started is named.
+        // An extractor that cannot be started is named, and leaves nothing.
         Extractor extractor;
-        message = extractor.start({QStringLiteral("no-such-unzip-program"), {}}, QStringLiteral("Tropolux.zip"));
-        QVERIFY2(message.contains(QStringLiteral("„no-such-unzip-program“")) && message.contains(QStringLiteral("nicht starten")),
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(work_.filePath(QStringLiteral("logger"))));
+        message = extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090704"), dataDir_);
+        qputenv("PATH", path);
+        QVERIFY2(message.contains(QStringLiteral("„unzip“")) && message.contains(QStringLiteral("nicht starten")),
                  qPrintable(message));
+        QVERIFY(extractor.stagingDir().isEmpty());
+        QVERIFY(Names(dataDir_).isEmpty());
+
+        // A data folder that takes no staging folder is named.
+        const QString missing = dataDir_ + QStringLiteral("missing/");
+        message = extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090704"), missing);
+        QVERIFY2(message.contains(QStringLiteral("„%1“").arg(missing)), qPrintable(message));
     }
 
     void slowExtractorIsStopped()
     {
+        makeHugeArchive();
         Extractor extractor;
-        QCOMPARE(extractor.start({QStringLiteral("sleep"), {QStringLiteral("30")}}, QStringLiteral("Tropolux.zip")), QString());
-        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}, 200), ExtractorWait::TimedOut);
+        startUntilHalfWritten(extractor);
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}, 0), ExtractorWait::TimedOut);
         QVERIFY(!extractor.running());
+        // Neither the half-written member nor the sound one before it.
+        QCOMPARE(extractor.finish().moved, QStringList());
+        QVERIFY(Names(dataDir_).isEmpty());
 
-        // Ending the program ends the wait at once.
-        QCOMPARE(extractor.start({QStringLiteral("sleep"), {QStringLiteral("30")}}, QStringLiteral("Tropolux.zip")), QString());
+        // Ending the program ends the wait at once; stopping clears away.
+        startUntilHalfWritten(extractor);
         QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), [] { return true; }), ExtractorWait::Abandoned);
         extractor.stop();
         QVERIFY(!extractor.running());
+        QVERIFY(Names(dataDir_).isEmpty());
+
+        // So does the end of the extractor's owner.
+        {
+            Extractor owner;
+            startUntilHalfWritten(owner);
+        }
+        QVERIFY(Names(dataDir_).isEmpty());
     }
 
     void exitCodesOfTheExtractor_data()
@@ -237,8 +342,35 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(bool, reported);
-        const QString message = ExtractorExitMessage(code, QStringLiteral("Tropolux.zip"), QStringLiteral("unzip says why"));
+        const QString message = ExtractorExitMessage(code, QStringLiteral("Tropolux.zip"));
         QCOMPARE(!message.isEmpty(), reported);
+        if (reported)
+            QVERIFY2(message.contains(QStringLiteral("„Tropolux.zip“")), qPrintable(message));
+    }
+
+    void printableNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QByteArray("Tropolux_20090703123500.csv") << "Tropolux_20090703123500.csv";
+        QTest::newRow("umlauts and blanks") << QByteArray("Daten für Ö $(x); \"q\"") << "Daten für Ö $(x); \"q\"";
+        QTest::newRow("line end and escape") << QByteArray("a\nb\x1b[31m") << "a\\x0ab\\x1b[31m";
+        QTest::newRow("zip signature") << QByteArray("x.csvPK\x05\x06") << "x.csvPK\\x05\\x06";
+        QTest::newRow("delete and C1 control") << QByteArray("a\x7f\xc2\x85") << "a\\x7f\\xc2\\x85";
+        QTest::newRow("no UTF-8") << QByteArray("a\xff\xfe.csv") << "a\\xff\\xfe.csv";
+        QTest::newRow("cut-off character") << QByteArray("a\xc3") << "a\\xc3";
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "\\xc0\\xaf";
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << "\\xed\\xa0\\x80";
+        QTest::newRow("right-to-left override") << QByteArray("a\xe2\x80\xae" "b") << "a\\xe2\\x80\\xaeb";
+        QTest::newRow("four-byte character") << QByteArray("\xf0\x9f\x8c\xa7") << QString::fromUtf8("\xf0\x9f\x8c\xa7");
+    }
+
+    void printableNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        QCOMPARE(PrintableName(name), shown);
+        QCOMPARE(PrintableName(QString::fromUtf8(name)).contains(QChar(0x0a)), false);
     }
 
     void dayIndexKeepsAtMost288SortedOrdinaryFiles()

@@ -1,0 +1,607 @@
+// Bad and hostile inputs through the viewer's whole data path, as the window
+// runs it: a real archive, the real unzip, the staged move into the data
+// folder, the day index, the day total, the reading of every listed file and
+// the exit cleanup. Every case picks its day twice and records the data
+// folder and its parent before and after: nothing outside the data folder
+// may change, only sound interval files of the day may appear in it, every
+// damaged member is named, and the cleanup leaves the data folder as it was.
+
+#include "data/Cleanup.h"
+#include "data/DayIndex.h"
+#include "data/DaySummary.h"
+#include "data/Extractor.h"
+#include "data/IntervalReader.h"
+#include "tools/fixtures/IntervalFileWriter.h"
+#include "tools/fixtures/RawZipArchive.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tropolux;
+using fixtures::RawZipMember;
+
+namespace {
+
+const QString Day = QStringLiteral("20240101");
+const QString ArchiveName = QStringLiteral("Tropolux.zip");
+// Stands for the parent folder's absolute path in member names.
+const QByteArray ParentToken = "@PARENT@";
+constexpr std::int64_t HugeMemberBytes = 256LL << 20;
+// Folders nested deeper than the test may hold open files: removing them must
+// not take one file descriptor per level.
+constexpr int DeepFolders = 400;
+constexpr rlim_t OpenFilesLimit = 256;
+
+// One bad input and what the viewer must make of it.
+struct BadInput {
+    QList<RawZipMember> members;
+    bool archive = true;           // false: there is no Tropolux.zip at all
+    bool withoutUnzip = false;     // unzip is not on PATH
+    QString dataFolder = QStringLiteral("Daten");
+    QByteArray stopWhileWriting;   // the member during whose writing the time limit strikes
+    QStringList moved;             // interval files that must appear in the data folder
+    QStringList messageParts;      // each must be in the messages of every pick; none: no message
+    int listed = -1;               // entries of the day index; -1: all moved files
+    float totalMm = NAN;           // the day total; NaN: depends on the reader's number rules
+    QStringList unreadable;        // listed files whose reading must fail with a message naming them
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(BadInput)
+
+namespace {
+
+// The text of a sound interval file of 1 January 2024.
+QByteArray IntervalText(const QString& time, float amount)
+{
+    IntervalRecord record;
+    record.date = QStringLiteral("01.01.2024");
+    record.time = time;
+    record.intensity = 12.0f * amount;
+    record.amount = amount;
+    record.weatherCode1 = 61;
+    record.weatherCode2 = QStringLiteral("'-RA'");
+    record.weatherCode3 = QStringLiteral("'R-'");
+    record.particleCount = 3;
+    ClassMatrix counts;
+    for (int n = 1; n <= ClassMatrix::Cells; ++n)
+        counts.setCell(n, n % 7);
+    return fixtures::IntervalFileContents(record, counts);
+}
+
+QString FileName(int hour, int minute)
+{
+    return QStringLiteral("Tropolux_%1%2%3.csv").arg(Day).arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+RawZipMember Sound(int hour, int minute, float amount = 0.21f)
+{
+    const QString time = QStringLiteral("%1:%2:00").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+    return RawZipMember{FileName(hour, minute).toLatin1(), IntervalText(time, amount)};
+}
+
+RawZipMember Plain(const QByteArray& name, const QByteArray& data)
+{
+    return RawZipMember{name, data};
+}
+
+RawZipMember Link(const QByteArray& name, const QByteArray& target)
+{
+    RawZipMember link{name, target};
+    link.mode = 0120777;
+    return link;
+}
+
+RawZipMember Folder(const QByteArray& name, std::uint32_t permissions = 0755)
+{
+    RawZipMember folder{name, {}};
+    folder.mode = 0040000 | permissions;
+    return folder;
+}
+
+float SumOf(int files, float amount)
+{
+    float sum = 0.0f; // in file order and single precision, as the window sums
+    for (int i = 0; i < files; ++i)
+        sum += amount;
+    return sum;
+}
+
+// Every entry below `folder`, by its path from there: kind, size, time of
+// change, mode, link target and a checksum of the contents. Read with lstat,
+// so links are recorded and never followed, and by bytes, so that names of
+// any kind are seen. `ownTimeOf` names a subfolder whose own time of change
+// is left out, because entries come and go in it.
+QMap<QString, QString> Record(const QByteArray& folder, const QByteArray& relative = {},
+                              const QByteArray& ownTimeOf = {})
+{
+    QMap<QString, QString> entries;
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return entries;
+    QList<QByteArray> names;
+    while (const dirent* item = ::readdir(listing)) {
+        const QByteArray name(item->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(listing);
+    for (const QByteArray& name : names) {
+        const QByteArray path = folder + '/' + name;
+        const QByteArray key = relative.isEmpty() ? name : relative + '/' + name;
+        struct stat status{};
+        if (::lstat(path.constData(), &status) != 0)
+            continue;
+        QString description = QStringLiteral("mode %1").arg(status.st_mode, 0, 8);
+        if (S_ISDIR(status.st_mode)) {
+            if (key != ownTimeOf)
+                description += QStringLiteral(" changed %1.%2").arg(status.st_mtim.tv_sec).arg(status.st_mtim.tv_nsec);
+            entries.insert(PrintableName(key), description);
+            entries.insert(Record(path, key, ownTimeOf));
+            continue;
+        }
+        description += QStringLiteral(" size %1 changed %2.%3").arg(status.st_size).arg(status.st_mtim.tv_sec).arg(status.st_mtim.tv_nsec);
+        if (S_ISLNK(status.st_mode)) {
+            QByteArray target(4096, '\0');
+            const ssize_t length = ::readlink(path.constData(), target.data(), target.size());
+            description += QStringLiteral(" -> ") + PrintableName(target.left(qMax<ssize_t>(length, 0)));
+        } else if (S_ISREG(status.st_mode)) {
+            QFile file(QFile::decodeName(path));
+            if (file.open(QIODevice::ReadOnly))
+                description += QStringLiteral(" sha1 ") + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+        }
+        entries.insert(PrintableName(key), description);
+    }
+    return entries;
+}
+
+// What differs between two records, one line per entry.
+QStringList Differences(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
+{
+    QStringList lines;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            lines << QStringLiteral("deleted %1 (%2)").arg(it.key(), it.value());
+        else if (after.value(it.key()) != it.value())
+            lines << QStringLiteral("changed %1: %2 => %3").arg(it.key(), it.value(), after.value(it.key()));
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()))
+            lines << QStringLiteral("created %1 (%2)").arg(it.key(), it.value());
+    }
+    return lines;
+}
+
+// The part of a record that lies inside `folder` (with it), or outside it.
+QMap<QString, QString> Inside(const QMap<QString, QString>& record, const QString& folder, bool inside = true)
+{
+    QMap<QString, QString> part;
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        const bool in = it.key() == folder || it.key().startsWith(folder + QLatin1Char('/'));
+        if (in == inside)
+            part.insert(it.key(), it.value());
+    }
+    return part;
+}
+
+bool Printable(const QString& message)
+{
+    for (const QChar c : message) {
+        if (c == QLatin1Char('\n'))
+            continue;
+        if (!c.isPrint() || c == QChar::ReplacementCharacter)
+            return false;
+    }
+    return true;
+}
+
+void Write(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(contents), contents.size());
+}
+
+// What the user keeps beside the viewer, and targets for links and paths
+// that try to leave the staging folder or the data folder.
+void MakeDecoys(const QString& parent, const QString& dataDir)
+{
+    QVERIFY(QDir().mkpath(dataDir + QStringLiteral("outside")));
+    QVERIFY(QDir().mkpath(parent + QStringLiteral("outside")));
+    QVERIFY(QDir().mkpath(parent + QStringLiteral("absolute")));
+    Write(parent + QStringLiteral("outside/keep.csv"), "the parent's own");
+    Write(parent + QStringLiteral("absolute/keep.csv"), "the parent's own");
+    Write(parent + QStringLiteral("notes.txt"), "beside the data folder");
+    Write(dataDir + QStringLiteral("outside/keep.csv"), "the data folder's own");
+    Write(dataDir + QStringLiteral("notes.txt"), "kept");
+    Write(dataDir + QStringLiteral(".hidden"), "kept");
+    Write(dataDir + QStringLiteral("Tropolux_%1.csv.bak").arg(Day), "kept");
+    Write(dataDir + QStringLiteral("Tropolux_%1.txt").arg(Day), "kept");
+    Write(dataDir + QStringLiteral("Tropolux.zip"), "not the archive");
+    QVERIFY(QFile::link(QStringLiteral("../outside"), dataDir + QStringLiteral("link-to-outside")));
+}
+
+} // namespace
+
+class TestBadInputs : public QObject {
+    Q_OBJECT
+
+private:
+    QString previousCurrent_;
+
+    // One pick of the day as the window runs it: start, wait, move.
+    QStringList pick(const BadInput& input, const QString& dataDir)
+    {
+        Extractor extractor;
+        QString startFailure;
+        if (input.withoutUnzip) {
+            const QByteArray path = qgetenv("PATH");
+            qputenv("PATH", QFile::encodeName(dataDir + QStringLiteral("outside")));
+            startFailure = extractor.start(ArchiveName, Day, dataDir);
+            qputenv("PATH", path);
+        } else {
+            startFailure = extractor.start(ArchiveName, Day, dataDir);
+        }
+        if (!startFailure.isEmpty())
+            return {startFailure};
+
+        if (input.stopWhileWriting.isEmpty()) {
+            const ExtractorWait wait = WaitForExtractor(extractor, SystemWaitHooks(), {});
+            if (wait != ExtractorWait::Ended)
+                return {QStringLiteral("the wait did not end")};
+            return extractor.finish().messages;
+        }
+        // The time limit strikes while the member is half written.
+        const QByteArray partial = QFile::encodeName(extractor.stagingDir()) + '/' + input.stopWhileWriting;
+        QDeadlineTimer deadline(30'000);
+        struct stat status{};
+        while ((::stat(partial.constData(), &status) != 0 || status.st_size == 0) && !deadline.hasExpired())
+            QThread::msleep(1);
+        if (status.st_size <= 0 || status.st_size >= HugeMemberBytes)
+            return {QStringLiteral("the member was not half written: %1 bytes").arg(status.st_size)};
+        if (WaitForExtractor(extractor, SystemWaitHooks(), {}, 0) != ExtractorWait::TimedOut)
+            return {QStringLiteral("the time limit did not strike")};
+        return extractor.finish().messages;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        previousCurrent_ = QDir::currentPath();
+        rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        limit.rlim_cur = std::min(limit.rlim_cur, OpenFilesLimit);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+    void cleanup() { QDir::setCurrent(previousCurrent_); }
+
+    void throughTheExtractionPath_data()
+    {
+        QTest::addColumn<BadInput>("input");
+        const QString name1200 = FileName(12, 0), name1205 = FileName(12, 5), name1210 = FileName(12, 10);
+
+        {
+            BadInput input;
+            input.members = {Link("Tropolux_20240101d", "../outside"), Plain("Tropolux_20240101d/x.csv", "through the link"),
+                             Link(name1205.toLatin1(), "../outside/keep.csv"), Sound(12, 0)};
+            input.moved = {name1200};
+            input.messageParts = {QStringLiteral("„Tropolux_20240101d“: symbolischer Verweis"),
+                                  QStringLiteral("„%1“: symbolischer Verweis").arg(name1205)};
+            input.totalMm = 0.21f;
+            QTest::newRow("symbolic links, and members written through them") << input;
+        }
+        {
+            BadInput input;
+            RawZipMember changed = Sound(12, 10);
+            changed.checksumOf = changed.data;
+            changed.data.replace("0.21,", "0.91,");
+            QVERIFY(changed.data != changed.checksumOf);
+            input.members = {Sound(12, 0), Sound(12, 5), changed, Sound(12, 15), Sound(12, 20)};
+            input.moved = {name1200, name1205, FileName(12, 15), FileName(12, 20)};
+            input.messageParts = {QStringLiteral("„%1“: Prüfsumme falsch").arg(name1210)};
+            input.totalMm = SumOf(4, 0.21f);
+            QTest::newRow("amount changed, checksum wrong") << input;
+        }
+        {
+            BadInput input;
+            RawZipMember flipped = Sound(12, 5);
+            flipped.method = RawZipMember::Deflated;
+            flipped.flippedBytes = {20, 21, 22, 23, 24, 25, 26, 27};
+            RawZipMember sound = Sound(12, 0);
+            sound.method = RawZipMember::Deflated;
+            input.members = {sound, flipped};
+            input.moved = {name1200};
+            input.messageParts = {QStringLiteral("„%1“: Daten beschädigt").arg(name1205)};
+            input.totalMm = 0.21f;
+            QTest::newRow("flipped bytes in deflated data") << input;
+        }
+        {
+            BadInput input;
+            RawZipMember huge{FileName(12, 30).toLatin1()};
+            huge.method = RawZipMember::Deflated;
+            huge.zeros = HugeMemberBytes;
+            input.members = {Sound(12, 0), huge};
+            input.stopWhileWriting = huge.name;
+            input.totalMm = 0.0f;
+            QTest::newRow("time limit strikes while a member is half written") << input;
+        }
+        {
+            BadInput input;
+            input.members = {Plain("../Tropolux_20240101a.csv", "up"), Plain(ParentToken + "/absolute/Tropolux_20240101b.csv", "absolute"),
+                             Plain("Tropolux_20240101c/../../Tropolux_20240101c.csv", "up from a folder"),
+                             Plain("Tropolux_20240101f/../../../" + ParentToken + "/absolute/x.csv", "up and absolute"),
+                             Plain("Tropolux_20240101g//" + ParentToken + "/absolute/y.csv", "absolute inside"), Sound(12, 0)};
+            input.moved = {name1200};
+            input.messageParts = {QStringLiteral("„Tropolux_20240101c“: Ordner"), QStringLiteral("„Tropolux_20240101f“: Ordner"),
+                                  QStringLiteral("„Tropolux_20240101g“: Ordner")};
+            input.totalMm = 0.21f;
+            QTest::newRow("\"../\" and absolute member paths") << input;
+        }
+        {
+            BadInput input;
+            input.members = {Folder(name1200.toLatin1() + '/'), Plain(name1205.toLatin1() + "/inner.csv", "inside"),
+                             Folder("Tropolux_20240101ro/", 0500), Plain("Tropolux_20240101ro/x.csv", "in a read-only folder"),
+                             Folder("Tropolux_20240101shut/", 0), Plain("Tropolux_20240101deep/" + QByteArray("a/").repeated(DeepFolders) + "x.csv", "deep"),
+                             Sound(12, 10)};
+            input.moved = {name1210};
+            input.messageParts = {QStringLiteral("„%1“: Ordner").arg(name1200), QStringLiteral("„%1“: Ordner").arg(name1205),
+                                  QStringLiteral("„Tropolux_20240101ro“: Ordner"), QStringLiteral("„Tropolux_20240101deep“: Ordner")};
+            input.totalMm = 0.21f;
+            QTest::newRow("folders named like interval files") << input;
+        }
+        {
+            BadInput input;
+            RawZipMember last = Sound(12, 0);
+            last.centralNameOverrun = 4; // swallows the signature "PK\5\6" of the end record
+            input.members = {Sound(11, 55), last};
+            input.moved = {FileName(11, 55)};
+            input.messageParts = {QStringLiteral("„%1PK“: kein Name einer Intervalldatei").arg(name1200)};
+            input.totalMm = 0.21f;
+            QTest::newRow("damaged central directory") << input;
+        }
+        {
+            BadInput input;
+            RawZipMember lzma = Sound(12, 0), unknown = Sound(12, 5), encrypted = Sound(12, 10);
+            lzma.method = 14;
+            unknown.method = 99;
+            encrypted.encrypted = true;
+            input.members = {lzma, unknown, encrypted, Sound(12, 15)};
+            input.moved = {FileName(12, 15)};
+            input.messageParts = {QStringLiteral("„%1“: Kompressionsverfahren nicht unterstützt").arg(name1200),
+                                  QStringLiteral("„%1“: Kompressionsverfahren nicht unterstützt").arg(name1205),
+                                  QStringLiteral("„%1“: verschlüsselt").arg(name1210)};
+            input.totalMm = 0.21f;
+            QTest::newRow("unsupported methods and an encrypted member") << input;
+        }
+        {
+            BadInput input;
+            input.members = {Plain("Tropolux_202401011200\x1b[31m.csv", "escape"), Plain("Tropolux_20240101\xff\xfe.csv", "no UTF-8"),
+                             Plain("Tropolux_20240101\xe2\x80\xae" "vsc.csv", "right to left"),
+                             Plain("Tropolux_202401011204.csv\n extracting: Tropolux_202401011205.csv", "a forged report line"),
+                             Plain("Tropolux_20240101 12 00.csv", "blanks"), Sound(12, 10)};
+            input.moved = {name1210};
+            input.messageParts = {QStringLiteral("„Tropolux_202401011200[31m.csv“: kein Name einer Intervalldatei"),
+                                  QStringLiteral("„Tropolux_20240101\\xfe.csv“: kein Name einer Intervalldatei"),
+                                  QStringLiteral("„Tropolux_20240101\\xe2\\x80\\xaevsc.csv“: kein Name einer Intervalldatei"),
+                                  QStringLiteral("„Tropolux_202401011204.csv extracting: Tropolux_202401011205.csv“: "
+                                                 "kein Name einer Intervalldatei"),
+                                  QStringLiteral("„Tropolux_20240101 12 00.csv“: kein Name einer Intervalldatei")};
+            input.totalMm = 0.21f;
+            QTest::newRow("odd names") << input;
+        }
+        {
+            BadInput input;
+            input.members = {Plain(name1200.toLatin1(), {}), Sound(12, 5)};
+            input.moved = {name1200, name1205};
+            input.unreadable = {name1200};
+            input.totalMm = 0.21f;
+            QTest::newRow("empty file") << input;
+        }
+        {
+            BadInput input;
+            QByteArray text = IntervalText(QStringLiteral("12:00:00"), 0.21f);
+            const QList<QByteArray> items = text.replace("\r\n", ",").split(',');
+            QCOMPARE(items.size(), 8 + ClassMatrix::Cells + 1); // the last line end leaves one empty
+            const auto firstItems = [&](int count) { return items.mid(0, count).join(',') + "\r\n"; };
+            input.members = {Plain(name1200.toLatin1(), firstItems(3)), Plain(name1205.toLatin1(), firstItems(8)),
+                             Plain(name1210.toLatin1(), firstItems(8 + 500)), Sound(12, 15)};
+            input.moved = {name1200, name1205, name1210, FileName(12, 15)};
+            input.unreadable = {name1200, name1205, name1210};
+            input.totalMm = SumOf(3, 0.21f);
+            QTest::newRow("files ending after 3 items, 8 items and 500 counts") << input;
+        }
+        {
+            BadInput input;
+            QByteArray bigCount = IntervalText(QStringLiteral("12:00:00"), 0.21f);
+            const qsizetype lineEnd = bigCount.indexOf('\n');
+            bigCount.insert(lineEnd + 1, "2147483648,");
+            bigCount.chop(bigCount.size() - bigCount.lastIndexOf(','));
+            bigCount += "\r\n";
+            const QByteArray sound = IntervalText(QStringLiteral("12:05:00"), 0.21f);
+            const QByteArray code = QByteArray(sound).replace(",61,", ",40000,");
+            const QByteArray comma = QByteArray(sound).replace(",2.52,0.21,", ",2,52,0,21,");
+            QVERIFY(code != sound && comma != sound);
+            QByteArray binary(3000, '\0');
+            quint32 seed = 20240101;
+            for (char& byte : binary)
+                byte = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+            input.members = {Plain(name1200.toLatin1(), bigCount), Plain(name1205.toLatin1(), code),
+                             Plain(name1210.toLatin1(), comma), Plain(FileName(12, 15).toLatin1(), binary), Sound(12, 20)};
+            input.moved = {name1200, name1205, name1210, FileName(12, 15), FileName(12, 20)};
+            input.unreadable = {name1200, name1205, name1210, FileName(12, 15)};
+            QTest::newRow("count 2147483648, weather code 40000, decimal comma, binary") << input;
+        }
+        {
+            BadInput input;
+            for (int i = 0; i < 300; ++i) {
+                const int interval = i % MaxIntervalFiles;
+                RawZipMember member = Sound(interval / 12, (interval % 12) * 5, 0.25f);
+                if (i >= MaxIntervalFiles) // more than a day has: some times once more, told apart by seconds
+                    member.name.replace(".csv", "30.csv");
+                input.members << member;
+                input.moved << QString::fromLatin1(member.name);
+            }
+            input.moved.sort();
+            input.listed = MaxIntervalFiles;
+            input.totalMm = SumOf(MaxIntervalFiles, 0.25f);
+            QTest::newRow("300 files for one day") << input;
+        }
+        {
+            BadInput input;
+            RawZipMember locked = Sound(12, 0);
+            locked.mode = 0100000;
+            input.members = {locked, Sound(12, 5)};
+            input.moved = {name1200, name1205};
+            input.totalMm = SumOf(2, 0.21f);
+            QTest::newRow("member without read permission") << input;
+        }
+        {
+            BadInput input;
+            input.archive = false;
+            input.messageParts = {QStringLiteral("„Tropolux.zip“ wurde im Ordner"), QStringLiteral("nicht gefunden")};
+            input.totalMm = 0.0f;
+            QTest::newRow("no archive") << input;
+        }
+        {
+            BadInput input;
+            input.members = {Sound(12, 0)};
+            input.withoutUnzip = true;
+            input.messageParts = {QStringLiteral("„unzip“ lässt sich nicht starten")};
+            input.totalMm = 0.0f;
+            QTest::newRow("no unzip on PATH") << input;
+        }
+        {
+            BadInput input;
+            input.members = {Sound(12, 0), Sound(12, 5)};
+            input.dataFolder = QStringLiteral("Daten mit Leer zeichen, \"Anführung\" 'Apostroph' $(touch gehackt); `touch auch`; Ümläute");
+            input.moved = {name1200, name1205};
+            input.totalMm = SumOf(2, 0.21f);
+            QTest::newRow("data folder with blanks, quotes, $(…), semicolons and umlauts") << input;
+        }
+    }
+
+    void throughTheExtractionPath()
+    {
+        QFETCH(BadInput, input);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString parent = root.path() + QLatin1Char('/');
+        const QString dataDir = parent + input.dataFolder + QLatin1Char('/');
+        MakeDecoys(parent, dataDir);
+        if (QTest::currentTestFailed())
+            return;
+        // The archive is named without a folder and looked for here.
+        QVERIFY(QDir::setCurrent(parent));
+        if (input.archive) {
+            QList<RawZipMember> members = input.members;
+            for (RawZipMember& member : members)
+                member.name.replace(ParentToken, QFile::encodeName(root.path()));
+            QString error;
+            QVERIFY2(fixtures::WriteRawZipArchive(parent + ArchiveName, members, &error), qPrintable(error));
+        }
+
+        const QByteArray parentPath = QFile::encodeName(root.path());
+        const QByteArray dataName = QFile::encodeName(input.dataFolder);
+        const QString dataKey = PrintableName(dataName);
+        const QMap<QString, QString> before = Record(parentPath, {}, dataName);
+
+        // Every way in which the case goes wrong is gathered, both picks and
+        // the cleanup included, and reported at once at the end.
+        QStringList problems;
+        const auto expect = [&problems](bool holds, const QString& problem) {
+            if (!holds)
+                problems << problem;
+        };
+
+        for (int pickNumber = 1; pickNumber <= 2; ++pickNumber) {
+            const QString pickText = QStringLiteral("pick %1").arg(pickNumber);
+            const QStringList messages = pick(input, dataDir);
+            const QMap<QString, QString> after = Record(parentPath, {}, dataName);
+
+            // Outside the data folder nothing was created, changed or deleted.
+            for (const QString& line : Differences(Inside(before, dataKey, false), Inside(after, dataKey, false)))
+                problems << pickText + QStringLiteral(", outside the data folder: ") + line;
+            // Inside it only the sound interval files of the day appeared, as
+            // the archive holds them, and nothing else changed.
+            QStringList appeared;
+            const QString created = QStringLiteral("created %1/").arg(dataKey);
+            for (const QString& line : Differences(Inside(before, dataKey), Inside(after, dataKey))) {
+                const QString name = line.mid(created.size()).section(QLatin1Char(' '), 0, 0);
+                if (line.startsWith(created) && !name.contains(QLatin1Char('/')) && input.moved.contains(name))
+                    appeared << name;
+                else
+                    problems << pickText + QStringLiteral(", in the data folder: ") + line;
+            }
+            appeared.sort();
+            expect(appeared == input.moved, pickText + QStringLiteral(": these files appeared: ") + appeared.join(QStringLiteral(", ")));
+            for (const QString& name : appeared) {
+                QFile file(dataDir + name);
+                const auto member = std::find_if(input.members.cbegin(), input.members.cend(),
+                                                 [&](const RawZipMember& m) { return m.name == name.toLatin1(); });
+                expect(file.open(QIODevice::ReadOnly) && member != input.members.cend() && file.readAll() == member->data,
+                       pickText + QStringLiteral(": %1 differs from its member").arg(name));
+                const auto everyoneReads = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+                expect((file.permissions() & everyoneReads) == everyoneReads, pickText + QStringLiteral(": %1 is not readable").arg(name));
+            }
+
+            // Each damaged or refused member is named, in printable text.
+            const QString shown = messages.join(QStringLiteral("\n\n"));
+            if (input.messageParts.isEmpty())
+                expect(messages.isEmpty(), pickText + QStringLiteral(": a message where none belongs:\n") + shown);
+            for (const QString& part : input.messageParts)
+                expect(shown.contains(part), pickText + QStringLiteral(": no „%1“ in the message:\n%2").arg(part, shown));
+            expect(Printable(shown), pickText + QStringLiteral(": unprintable message:\n") + shown);
+        }
+
+        // The day as the window lists, sums and shows it.
+        const DayIndex index = BuildDayIndex(dataDir, Day);
+        const int listed = input.listed >= 0 ? input.listed : static_cast<int>(input.moved.size());
+        expect(index.files.size() == listed && index.files + index.leftOut == input.moved,
+               QStringLiteral("the day index lists: ") + index.files.join(QStringLiteral(", ")));
+        const DayTotal total = SumDayTotal(dataDir, index.files);
+        expect(std::isnan(input.totalMm) || total.sumMm == input.totalMm,
+               QStringLiteral("the day total is %1, not %2").arg(total.sumMm).arg(input.totalMm));
+        for (const QString& failure : total.failures) {
+            const bool named = std::any_of(input.unreadable.cbegin(), input.unreadable.cend(), [&](const QString& name) {
+                return failure.contains(QStringLiteral("„%1“").arg(dataDir + name));
+            });
+            expect(named, QStringLiteral("the day total leaves out: ") + failure);
+        }
+        for (const QString& name : index.files) {
+            const auto reading = ReadIntervalFile(dataDir + name);
+            if (!input.unreadable.contains(name))
+                expect(reading.ok(), QStringLiteral("%1 does not read: %2").arg(name, reading.failure.message()));
+            else
+                expect(!reading.ok() && reading.failure.message().contains(QStringLiteral("Die Intervalldatei „%1“").arg(dataDir + name)),
+                       QStringLiteral("%1 reads without a message naming it").arg(name));
+        }
+
+        // The exit cleanup leaves the data folder, and all around it, as it was.
+        const QStringList failures = DeleteIntervalFiles(dataDir);
+        expect(failures.isEmpty(), QStringLiteral("the cleanup fails: ") + failures.join(QLatin1Char('\n')));
+        for (const QString& line : Differences(before, Record(parentPath, {}, dataName)))
+            problems << QStringLiteral("after the cleanup: ") + line;
+
+        // A failure message is cut short; the full list goes out line by line.
+        for (const QString& problem : std::as_const(problems))
+            qWarning().noquote() << problem;
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems, each in a warning above").arg(problems.size())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBadInputs)
+#include "tst_badinputs.moc"
