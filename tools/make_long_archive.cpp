@@ -2,11 +2,12 @@
 //
 // Writes <output-folder>/Tropolux.zip: the interval files of `years` years
 // (a fraction is allowed) from 1 January 2009 on, as a logger on a wet, high
-// site collects them: about a third of the days dry, some raining all day
-// long, the rest with a few events, about 100 intervals a day on average;
-// snow in winter and showers with graupel and hail in summer. It measures how
-// the viewer copes with an archive of 36,500 or 182,600 members. The same
-// bytes come out on every run.
+// site collects them: three days in ten dry, one in eight raining or snowing
+// all day long, the others with one to five events; snow in winter, showers
+// with graupel and hail in summer; about 100 intervals a day on average. It
+// shows how the viewer copes with an archive of 37,000 or 186,000 members.
+// The same bytes come out on every run in the same time zone (zip keeps
+// local times).
 //
 // Prints one line per day, "YYYY-MM-DD: N intervals", then a summary line.
 
