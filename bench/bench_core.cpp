@@ -7,6 +7,7 @@
 #include "data/DayIndex.h"
 #include "data/DaySummary.h"
 #include "data/IntervalReader.h"
+#include "BenchDay.h"
 #include "FloorReader.h"
 #include "tools/fixtures/IntervalFileWriter.h"
 #include "util/FormatField.h"
@@ -25,27 +26,15 @@ class FullDay {
 public:
     FullDay()
     {
-        ClassMatrix counts;
-        for (int j = 1; j <= 32; ++j)
-            for (int k = 1; k <= 32; ++k)
-                counts.set(j, k, (j * 131 + k * 17) % 400);
-        IntervalRecord record;
-        record.date = QStringLiteral("05.07.2009");
-        record.weatherCode2 = QStringLiteral("'RA'");
-        record.weatherCode3 = QStringLiteral("'R'");
-        for (int i = 0; i < MaxIntervalFiles; ++i) {
-            record.time = QStringLiteral("%1:%2:00").arg(i / 12, 2, 10, QLatin1Char('0')).arg(i % 12 * 5, 2, 10, QLatin1Char('0'));
-            record.amount = 0.001f * i;
-            record.intensity = 12.0f * record.amount;
-            const QString name = fixtures::IntervalFileName(QDate(2009, 7, 5), i / 12, i % 12 * 5);
-            fixtures::WriteIntervalFile(dir_.filePath(name), record, counts);
-        }
+        QString error;
+        if (!bench::WriteBenchDay(dir_.path(), &error))
+            qFatal("%s", qPrintable(error));
     }
     QString dataDir() const { return dir_.path() + QLatin1Char('/'); }
 
     // The day's file names as the day index lists them, and their full paths
     // for the floor reader.
-    QStringList names() const { return BuildDayIndex(dataDir(), QStringLiteral("20090705")).files; }
+    QStringList names() const { return BuildDayIndex(dataDir(), SelectedDateText(bench::BenchDate)).files; }
     std::vector<std::string> paths() const
     {
         std::vector<std::string> paths;
@@ -54,7 +43,7 @@ public:
         return paths;
     }
 
-    QString shownFile() const { return dataDir() + fixtures::IntervalFileName(QDate(2009, 7, 5), 12, 35); }
+    QString shownFile() const { return dataDir() + fixtures::IntervalFileName(bench::BenchDate, 12, 35); }
 
 private:
     QTemporaryDir dir_;
@@ -139,7 +128,7 @@ BENCHMARK(FloorSumFullDay)->Unit(benchmark::kMillisecond);
 void IndexAndSumFullDay(benchmark::State& state)
 {
     for (auto _ : state) {
-        const DayIndex index = BuildDayIndex(Day().dataDir(), QStringLiteral("20090705"));
+        const DayIndex index = BuildDayIndex(Day().dataDir(), SelectedDateText(bench::BenchDate));
         const DayTotal total = SumDayTotal(Day().dataDir(), index.files);
         benchmark::DoNotOptimize(total.sumMm);
     }
