@@ -33,6 +33,13 @@ constexpr int UnzipNoMatchingMembers = 11;
 // Hidden, and named so that whoever finds one knows whose it is.
 const QString StagingTemplate = QStringLiteral(".Tropolux-Entpacken-XXXXXX");
 
+// UnZip takes wildcards in the archive's name as a pattern ("a[1].zip" reads
+// "a1.zip") and tries the name with ".zip" added when it finds none, so it
+// is handed a plain name of ours instead: a link in the staging folder to
+// the archive the user chose. No member can take its name, since only the
+// day's interval files are extracted.
+const QByteArray ArchiveAlias = QByteArrayLiteral("Archiv.zip");
+
 // An interval file as it lands in the data folder: the owner may read and
 // write it, the others read it. The archive's modes mean nothing here: a
 // member without read permission is still a sound file of the day.
@@ -362,8 +369,14 @@ QString Extractor::start(const QString& archiveName, const QString& selectedDate
     // ASCII name, so that the report shows member paths as "NAME/MEMBER"
     // whatever characters the data folder's path holds. The archive is
     // looked for where the viewer was started.
-    const ExtractorCall call = ExtractorCommand(QFileInfo(archiveName).absoluteFilePath(), selectedDate,
-                                                QFileInfo(staging_->path()).fileName());
+    const QString stagingName = QFileInfo(staging_->path()).fileName();
+    const QString alias = stagingName + QLatin1Char('/') + QString::fromLatin1(ArchiveAlias);
+    if (!QFile::link(QFileInfo(archiveName).absoluteFilePath(), QDir(dataDir).filePath(alias))) {
+        dropStaging();
+        return QStringLiteral("Im Ordner „%1“ lässt sich kein Verweis auf das Archiv anlegen.")
+            .arg(PrintableName(QDir::toNativeSeparators(dataDir)));
+    }
+    const ExtractorCall call = ExtractorCommand(alias, selectedDate, stagingName);
     process_.setWorkingDirectory(dataDir);
     process_.setProcessEnvironment(ExtractorEnvironment());
     clock_.start();
@@ -448,6 +461,8 @@ ExtractionOutcome Extractor::finish()
         return outcome;
     }
     for (const Entry& entry : EntriesOf(staged.get())) {
+        if (entry.name == ArchiveAlias)
+            continue;
         switch (entry.kind) {
         case EntryKind::Link:
             leftOut.insert(entry.name, QStringLiteral("symbolischer Verweis"));

@@ -82,20 +82,34 @@ class TestDesktop : public QObject {
     Q_OBJECT
 
 private slots:
+    void archiveFromTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("decoy");
+        QTest::newRow("blanks and brackets") << QStringLiteral("Juli (Mast 2).zip") << QString();
+        // Taken by the extractor as a pattern, it would match the decoy.
+        QTest::newRow("wildcard characters") << QStringLiteral("Juli [2].zip") << QStringLiteral("Juli 2.zip");
+        QTest::newRow("leading dash") << QStringLiteral("-Juli.zip") << QString();
+    }
+
     void archiveFromTheCommandLine()
     {
+        QFETCH(QString, archive);
+        QFETCH(QString, decoy);
         ViewerFolders folders;
         QDir(folders.workDir()).mkpath(QStringLiteral("Messungen 2009"));
-        folders.makeArchive(FirstArchive(), QStringLiteral("Messungen 2009/Juli (Mast 2).zip"));
+        folders.makeArchive(FirstArchive(), QStringLiteral("Messungen 2009/") + archive);
+        if (!decoy.isEmpty())
+            folders.makeArchive(FirstArchive().mid(0, 1), QStringLiteral("Messungen 2009/") + decoy);
         MessageCatcher messages;
         // Relative to the start folder, as a shell would hand it over.
-        Form1 form(folders.programFile(), QStringLiteral("Messungen 2009/Juli (Mast 2).zip"));
+        Form1 form(folders.programFile(), QStringLiteral("Messungen 2009/") + archive);
         form.show();
-        QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Juli (Mast 2).zip"));
-        QCOMPARE(form.ArchiveName(), folders.workDir() + QStringLiteral("Messungen 2009/Juli (Mast 2).zip"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – ") + archive);
+        QCOMPARE(form.ArchiveName(), folders.workDir() + QStringLiteral("Messungen 2009/") + archive);
         PickDay(form, July3);
-        QCOMPARE(form.List1().count(), 2);
         QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(form.List1().count(), 2);
     }
 
     void unreadableArchiveAtStartIsReportedAndTheWindowOpens_data()
@@ -105,6 +119,8 @@ private slots:
         QTest::newRow("missing") << QStringLiteral("Fehlt.zip") << QStringLiteral("gibt es nicht");
         QTest::newRow("no zip") << QStringLiteral("Notizen.zip") << QStringLiteral("kein Zip-Archiv");
         QTest::newRow("a folder") << QStringLiteral("Ordner.zip") << QStringLiteral("keine Datei");
+        // The extractor would try the name with ".zip" added.
+        QTest::newRow("missing beside one with .zip") << QStringLiteral("Weg") << QStringLiteral("gibt es nicht");
     }
 
     void unreadableArchiveAtStartIsReportedAndTheWindowOpens()
@@ -114,6 +130,7 @@ private slots:
         ViewerFolders folders;
         folders.writeFile(folders.workDir() + QStringLiteral("Notizen.zip"), "keine Daten\n");
         QDir(folders.workDir()).mkdir(QStringLiteral("Ordner.zip"));
+        folders.makeArchive(FirstArchive(), QStringLiteral("Weg.zip"));
         MessageCatcher messages;
         Form1 form(folders.programFile(), archive);
         form.show();
