@@ -1,11 +1,10 @@
 #include "data/ArchiveDays.h"
 
+#include "data/ZipDirectory.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <zip.h>
-
-#include <memory>
 #include <set>
 
 namespace tropolux {
@@ -66,44 +65,34 @@ QString ArchiveProblem(const QString& archivePath)
         return QStringLiteral("Das Archiv „%1“ gibt es nicht.").arg(archivePath);
     if (!file.isFile())
         return QStringLiteral("„%1“ ist keine Datei und damit kein Zip-Archiv.").arg(archivePath);
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error);
-    if (archive) {
-        zip_discard(archive);
+    QString why;
+    switch (ForEachZipMember(archivePath, [](std::string_view) {}, &why)) {
+    case ZipFault::None:
         return {};
-    }
-    switch (error) {
-    case ZIP_ER_NOZIP:
+    case ZipFault::CannotOpen:
+        return QStringLiteral("Das Archiv „%1“ lässt sich nicht lesen: %2.").arg(archivePath, why);
+    case ZipFault::NoZip:
         return QStringLiteral("„%1“ ist kein Zip-Archiv.").arg(archivePath);
-    case ZIP_ER_INCONS:
-        return QStringLiteral("Das Zip-Archiv „%1“ ist beschädigt: sein Inhaltsverzeichnis widerspricht sich.")
-            .arg(archivePath);
-    default:
-        return QStringLiteral("Das Zip-Archiv „%1“ lässt sich nicht lesen (libzip-Fehler %2).")
-            .arg(archivePath)
-            .arg(error);
+    case ZipFault::Damaged:
+        break;
     }
+    return QStringLiteral("Das Zip-Archiv „%1“ ist beschädigt: sein Inhaltsverzeichnis passt nicht zur Datei.")
+        .arg(archivePath);
 }
 
 QList<QDate> ArchiveDays(const QString& archivePath)
 {
-    int error = 0;
-    const std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
-        zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error), zip_discard);
-    if (!archive)
-        return {};
     std::set<QDate> days;
     QDate last;
-    const zip_int64_t members = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < members; ++i) {
-        const char* name = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (!name)
-            continue;
+    const ZipFault fault = ForEachZipMember(archivePath, [&](std::string_view name) {
         const std::optional<QDate> day = DayOfMemberName(name);
         // A logger writes a day's members one after the other.
         if (day && *day != last)
             days.insert(last = *day);
-    }
+    });
+    // Days from half a directory would be a guess.
+    if (fault != ZipFault::None)
+        return {};
     return QList<QDate>(days.begin(), days.end());
 }
 

@@ -17,12 +17,13 @@ std::optional<QDate> DayOfMemberName(std::string_view name);
 
 // The days for which the archive holds interval files, sorted, each once.
 // Read in-process from the archive's central directory, which is quick even
-// for years of members; no member is extracted. A missing or unreadable
-// archive has none. Safe to call from any thread.
+// for years of members; no member is extracted. A missing, unreadable or
+// damaged archive has none. Safe to call from any thread.
 QList<QDate> ArchiveDays(const QString& archivePath);
 
 // A German message when `archivePath` is missing, no ordinary file, or no
-// readable zip archive; the empty text when it can be opened.
+// readable zip archive; the empty text when its directory reads well. Only
+// the directory is read, so this is quick for any size.
 QString ArchiveProblem(const QString& archivePath);
 
 } // namespace tropolux

@@ -1,0 +1,26 @@
+// Any bytes as a zip archive whose directory the date picker reads. Beyond
+// not crashing or reading past the bytes, every name handed out must lie
+// inside the input, and a fault must hand out no more names than a
+// directory of that size can hold.
+
+#include "data/ZipDirectory.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace tropolux;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view archive(reinterpret_cast<const char*>(data), size);
+    std::size_t names = 0;
+    std::size_t nameBytes = 0;
+    ForEachZipMemberIn(archive, [&](std::string_view name) {
+        ++names;
+        nameBytes += name.size();
+    });
+    // Each name comes with a 46-byte directory entry of its own.
+    if (names * 46 + nameBytes > size)
+        std::abort();
+    return 0;
+}
