@@ -40,6 +40,9 @@ WaitHooks SystemWaitHooks()
         // after the first batch of events, the timer's own included.
         QTimer wakeUp;
         wakeUp.setSingleShot(true);
+        // A coarse timer may wake up to 5 % late: 50 ms on the date pick's
+        // pause of a second, all of it time the user waits for the list.
+        wakeUp.setTimerType(Qt::PreciseTimer);
         wakeUp.start(budgetMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     };
