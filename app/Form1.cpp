@@ -12,6 +12,8 @@
 #include "data/DataFolder.h"
 #include "data/DayIndex.h"
 #include "data/DaySummary.h"
+#include "data/Extractor.h"
+#include "data/Printable.h"
 #include "data/IntervalReader.h"
 #include "readings/ReadingsPanel.h"
 #include "readings/WeatherCode.h"
@@ -34,12 +36,15 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tropolux {
 
 namespace {
 
 constexpr std::int32_t PauseAfterExtractorStartMs = 1000;
+// How often the window looks whether the archive's directory has been read.
+constexpr std::int32_t DirectoryPollMs = 5;
 const QString CalendarToolTip =
     QStringLiteral("Nach Auswahl des Datums bitte ein Zeitintervall aus der Liste anklicken");
 
@@ -88,6 +93,10 @@ Form1::Form1(const QString& programFile, const QString& archive)
     QStringList messages;
     if (DataDir_.isEmpty())
         messages << NoDataFolderMessage();
+    if (!dataFolder_->recoveryFailures().isEmpty())
+        messages << QStringLiteral("Ein früher beendeter Tropolux hat Dateien hinterlassen, die sich nicht "
+                                   "löschen ließen:\n")
+                + dataFolder_->recoveryFailures().join(QLatin1Char('\n'));
     if (!archive.isEmpty()) {
         // Kept even when it cannot be read: the date pick tells why, as
         // it does for the archive in the start folder.
@@ -228,6 +237,12 @@ void Form1::CmdExit_Click()
     close();
 }
 
+void Form1::EndQuietly()
+{
+    quietEnding_ = true;
+    endProgram();
+}
+
 void Form1::endProgram()
 {
     if (ended_)
@@ -281,8 +296,16 @@ void Form1::Calendar1_AfterUpdate()
     for (int i = 1; i <= 5; ++i)
         weatherPic_[i]->hide();
 
+    // The archive's directory bounds what the extractor may write; it is
+    // read beside the window, which goes on taking events meanwhile.
+    QFuture<DayMembers> reading = QtConcurrent::run(ReadDayMembers, QFileInfo(ArchiveName_).absoluteFilePath(),
+                                                    SelectedDate_);
+    while (!reading.isFinished())
+        pauseHooks_.pumpEvents(DirectoryPollMs);
+    if (ended_)
+        return;
     QStringList messages;
-    const QString startFailure = extractor_.start(ArchiveName_, SelectedDate_, DataDir_);
+    const QString startFailure = extractor_.start(ArchiveName_, SelectedDate_, DataDir_, reading.result());
     if (!startFailure.isEmpty())
         messages << startFailure;
 
@@ -306,10 +329,10 @@ void Form1::Calendar1_AfterUpdate()
                                        "Sekunden und wurde abgebrochen; keine Datei wurde übernommen.")
                             .arg(ArchiveName_)
                             .arg(ExtractorTimeLimitSeconds);
-        // Only now do the day's sound files reach DataDir; after a time-out
-        // nothing does.
-        messages << extractor_.finish().messages;
     }
+    // Only now do the day's sound files reach DataDir; after a time-out or a
+    // failed start nothing does, and no older file of the day stays listed.
+    messages << extractor_.finish().messages;
 
     const DayIndex index = BuildDayIndex(DataDir_, SelectedDate_);
     for (const QString& name : index.files) {
@@ -323,13 +346,15 @@ void Form1::Calendar1_AfterUpdate()
         IntervalFiles_.at(IntervalCount_) = name;
     }
     FoundFile_.clear();
-    if (!index.leftOut.isEmpty())
-        messages << QStringLiteral("Für den %1 liegen mehr als %2 Intervalldateien vor; "
-                                   "diese %3 werden nicht angezeigt:\n%4")
-                        .arg(DatePickLabelText(calendar1_->Value()))
-                        .arg(MaxIntervalFiles)
-                        .arg(index.leftOut.size())
-                        .arg(index.leftOut.join(QLatin1Char('\n')));
+    if (!index.leftOut.isEmpty()) {
+        QList<std::pair<QByteArray, QString>> names;
+        for (const QString& name : index.leftOut)
+            names.append({QFile::encodeName(name), QStringLiteral("nicht angezeigt")});
+        messages << NameListMessage(QStringLiteral("Für den %1 liegen mehr als %2 Intervalldateien vor:")
+                                        .arg(DatePickLabelText(calendar1_->Value()))
+                                        .arg(MaxIntervalFiles),
+                                    names);
+    }
 
     label1_.setCaption(IntervalCountText(IntervalCount_));
     labelReadings_[16].setCaption(RainDurationText(IntervalCount_));
@@ -377,6 +402,9 @@ void Form1::ShowInterval()
     // leaves the display as it was.
     const auto reading = ReadIntervalFile(CurrentFile_);
     if (!reading.ok()) {
+        // The list marks this interval now, so nothing of another may stay
+        // on view beside it.
+        clearIntervalDisplay();
         showMessages({reading.failure.message()});
         return;
     }
@@ -398,6 +426,17 @@ void Form1::ShowInterval()
     repaint();
 }
 
+void Form1::clearIntervalDisplay()
+{
+    resetCells();
+    labelReadings_[0].setCaption(DatePickLabelText(calendar1_->Value()));
+    for (int i = 1; i < ReadingsValueLabels; ++i)
+        labelReadings_[i].setCaption(QString());
+    showWeatherPicture(0);
+    weatherPic_[0]->show();
+    repaint();
+}
+
 void Form1::showWeatherPicture(int picture)
 {
     // All are hidden first, the sun too: an unknown code shows no picture.
@@ -409,9 +448,20 @@ void Form1::showWeatherPicture(int picture)
 
 void Form1::showMessages(const QStringList& messages)
 {
-    if (messages.isEmpty())
+    if (messages.isEmpty() || quietEnding_)
         return;
-    QMessageBox::warning(this, QStringLiteral("Tropolux Wettersensor"), messages.join(QStringLiteral("\n\n")));
+    // However many names a damaged archive brings, the box fits on the
+    // screen: what does not fit goes into its scrolling details.
+    constexpr qsizetype MostLines = 30;
+    const QString text = messages.join(QStringLiteral("\n\n"));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tropolux Wettersensor"), text, QMessageBox::Ok, this);
+    if (lines.size() > MostLines) {
+        box.setText(lines.mid(0, MostLines).join(QLatin1Char('\n'))
+                    + QStringLiteral("\n…\n\nDie ganze Meldung steht unter „Details“."));
+        box.setDetailedText(text);
+    }
+    box.exec();
 }
 
 void Form1::addCommands()
@@ -477,6 +527,7 @@ void Form1::OpenArchive(const QString& archive)
     }
     // The old archive's days must not mix with the new one's.
     const QStringList failures = DeleteIntervalFiles(DataDir_);
+    extractor_.forgetTaken();
     resetToStart();
     ArchiveName_ = path;
     setWindowTitle(CaptionFor(path));

@@ -94,6 +94,10 @@ public:
     // Shows the interval whose number is in SelectedInterval.
     void ShowInterval();
 
+    // Ends the program as the exit button does, without asking anything of
+    // the user: for a logout, a signal, or a lost display.
+    void EndQuietly();
+
     // Reads another archive from now on, as if the program had been started
     // with it: the interval files extracted so far are deleted and the
     // window returns to its state at start. Refused while a day is read.
@@ -121,6 +125,8 @@ private:
     // Shows weather picture 1-5 alone, or none for 0.
     void showWeatherPicture(int picture);
     void showNewListEntry();
+    // Nothing of an interval on view: white cells, no readings, the sun.
+    void clearIntervalDisplay();
     void endProgram();
     void showMessages(const QStringList& messages);
     void addCommands();
@@ -139,6 +145,8 @@ private:
     WaitHooks pauseHooks_;
     Extractor extractor_;
     bool ended_ = false;
+    // The program ends where nobody can answer a message.
+    bool quietEnding_ = false;
     // A date pick is running: its pause lets other events in.
     bool picking_ = false;
     std::unique_ptr<DataFolder> dataFolder_;

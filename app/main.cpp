@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "app/SessionEnd.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
     }
 
     tropolux::Form1 window(QCoreApplication::applicationFilePath(), archives.value(0));
+    tropolux::EndWithTheSession(window);
     window.show();
     return app.exec();
 }

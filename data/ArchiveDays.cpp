@@ -66,7 +66,7 @@ QString ArchiveProblem(const QString& archivePath)
     if (!file.isFile())
         return QStringLiteral("„%1“ ist keine Datei und damit kein Zip-Archiv.").arg(archivePath);
     QString why;
-    switch (ForEachZipMember(archivePath, [](std::string_view) {}, &why)) {
+    switch (ForEachZipMember(archivePath, [](const ZipMember&) {}, &why)) {
     case ZipFault::None:
         return {};
     case ZipFault::CannotOpen:
@@ -84,8 +84,8 @@ QList<QDate> ArchiveDays(const QString& archivePath)
 {
     std::set<QDate> days;
     QDate last;
-    const ZipFault fault = ForEachZipMember(archivePath, [&](std::string_view name) {
-        const std::optional<QDate> day = DayOfMemberName(name);
+    const ZipFault fault = ForEachZipMember(archivePath, [&](const ZipMember& member) {
+        const std::optional<QDate> day = DayOfMemberName(member.name);
         // A logger writes a day's members one after the other.
         if (day && *day != last)
             days.insert(last = *day);

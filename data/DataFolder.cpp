@@ -1,5 +1,9 @@
 #include "data/DataFolder.h"
 
+#include "data/Cleanup.h"
+#include "data/SafeFolder.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,6 +13,13 @@ namespace tropolux {
 
 namespace {
 
+const QString ClaimName = QStringLiteral(".Tropolux.lock");
+const QString PrivateFolderTemplate = QStringLiteral("Tropolux-XXXXXX");
+const QString PrivateFolderPattern = QStringLiteral("Tropolux-??????");
+// A private folder without its lock may be one whose owner is making it
+// this very moment; only once it is older than this is it taken for dead.
+constexpr qint64 UnlockedPrivateFolderGraceSeconds = 60;
+
 QString WithSlash(QString folder)
 {
     if (!folder.endsWith(QLatin1Char('/')))
@@ -16,16 +27,26 @@ QString WithSlash(QString folder)
     return folder;
 }
 
-// The claim a viewer lays on its program folder while it extracts there;
-// hidden, and gone with the viewer (a crashed viewer's claim goes stale).
-QString ClaimPath(const QString& programDir)
+// The claim a viewer lays on its data folder: hidden, naming the viewer's
+// process, and left behind when that process dies without its clean-up.
+std::unique_ptr<QLockFile> ClaimOn(const QString& folder)
 {
-    return WithSlash(programDir) + QStringLiteral(".Tropolux.lock");
+    auto claim = std::make_unique<QLockFile>(WithSlash(folder) + ClaimName);
+    // A viewer may run for days: its claim never goes stale by age, only
+    // when its process is gone, and then the claim is taken over.
+    claim->setStaleLockTime(0);
+    return claim;
 }
 
 bool UserMayWrite(const QString& folder)
 {
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString PrivateBase()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && UserMayWrite(runtime) ? runtime : QDir::tempPath();
 }
 
 } // namespace
@@ -46,23 +67,67 @@ bool IsSystemProgramFolder(const QString& folder)
 
 DataFolder::DataFolder(const QString& programDir)
 {
+    // Private folders of dead runs, wherever a run may have made them.
+    const QString base = PrivateBase();
+    removeDeadPrivateFolders(base);
+    if (QDir(base) != QDir(QDir::tempPath()))
+        removeDeadPrivateFolders(QDir::tempPath());
+
     if (!IsSystemProgramFolder(programDir) && UserMayWrite(programDir)) {
-        auto claim = std::make_unique<QLockFile>(ClaimPath(programDir));
-        // A viewer may run for days: its claim never goes stale by age, only
-        // when its process is gone, and then the claim is taken over.
-        claim->setStaleLockTime(0);
+        const QString claimPath = WithSlash(programDir) + ClaimName;
+        const bool claimLeftBehind = QFileInfo::exists(claimPath) || QFileInfo(claimPath).isSymLink();
+        auto claim = ClaimOn(programDir);
         if (claim->tryLock(0)) {
             claim_ = std::move(claim);
             path_ = WithSlash(programDir);
+            // Nobody else works here now, so every staging folder is a dead
+            // run's; its interval files too, where its claim was left behind.
+            const QDir dir(path_);
+            for (const QString& staging : dir.entryList({QLatin1String(StagingFolderPrefix) + QLatin1Char('*')},
+                                                        QDir::Dirs | QDir::Hidden | QDir::NoSymLinks
+                                                            | QDir::NoDotAndDotDot | QDir::CaseSensitive)) {
+                if (!RemoveTree(dir.filePath(staging)))
+                    recoveryFailures_ << QStringLiteral("„%1“").arg(dir.filePath(staging));
+            }
+            if (claimLeftBehind)
+                recoveryFailures_ << DeleteIntervalFiles(path_);
             return;
         }
     }
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !UserMayWrite(base))
-        base = QDir::tempPath();
-    private_ = std::make_unique<QTemporaryDir>(WithSlash(base) + QStringLiteral("Tropolux-XXXXXX"));
-    if (private_->isValid())
-        path_ = WithSlash(private_->path());
+    private_ = std::make_unique<QTemporaryDir>(WithSlash(base) + PrivateFolderTemplate);
+    if (!private_->isValid())
+        return;
+    auto claim = ClaimOn(private_->path());
+    if (claim->tryLock(0))
+        claim_ = std::move(claim);
+    path_ = WithSlash(private_->path());
+}
+
+void DataFolder::removeDeadPrivateFolders(const QString& base)
+{
+    const QDir dir(base);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QFileInfo& entry : dir.entryInfoList({PrivateFolderPattern}, QDir::Dirs | QDir::NoSymLinks
+                                                                              | QDir::NoDotAndDotDot
+                                                                              | QDir::CaseSensitive)) {
+        const QString folder = entry.absoluteFilePath();
+        if (!IsOwnFolder(folder))
+            continue;
+        const QString lockPath = WithSlash(folder) + ClaimName;
+        if (QFileInfo::exists(lockPath)) {
+            auto lock = ClaimOn(folder);
+            if (!lock->tryLock(0))
+                continue; // its viewer still runs
+            // Held now, so no other viewer sweeps it at the same time.
+            if (!RemoveTree(folder))
+                recoveryFailures_ << QStringLiteral("„%1“").arg(folder);
+            continue;
+        }
+        if (entry.lastModified().toUTC().secsTo(now) < UnlockedPrivateFolderGraceSeconds)
+            continue;
+        if (!RemoveTree(folder))
+            recoveryFailures_ << QStringLiteral("„%1“").arg(folder);
+    }
 }
 
 DataFolder::~DataFolder()
@@ -72,8 +137,13 @@ DataFolder::~DataFolder()
 
 void DataFolder::release()
 {
-    private_.reset();
     claim_.reset();
+    if (private_) {
+        // Not Qt's own removal: a staging folder left without permissions or
+        // with names that are no UTF-8 must go too.
+        RemoveTree(private_->path());
+        private_.reset();
+    }
 }
 
 } // namespace tropolux

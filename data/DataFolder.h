@@ -2,6 +2,7 @@
 
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -22,6 +23,13 @@ bool IsSystemProgramFolder(const QString& folder);
 // folder or the temporary folder) when the program's folder belongs to the
 // system, cannot be written, or is already the data folder of another
 // running viewer, whose files this run must neither list nor delete.
+//
+// A run may end without its clean-up (kill -9, a crash, a power cut). What it
+// left is found again by its claim: the program folder's claim and the lock
+// inside each private folder name a process, and once that process is gone,
+// the next viewer removes its interval files, staging folders and private
+// folder before it starts its own work. A live viewer's files are never
+// touched.
 class DataFolder {
 public:
     explicit DataFolder(const QString& programDir);
@@ -37,11 +45,22 @@ public:
     // everything left in it, the program folder's claim is released.
     void release();
 
+    // German lines naming what a dead run left and this one could not
+    // remove; empty when all went.
+    const QStringList& recoveryFailures() const { return recoveryFailures_; }
+
 private:
+    void removeDeadPrivateFolders(const QString& base);
+
     QString path_;
     std::unique_ptr<QLockFile> claim_;
     std::unique_ptr<QTemporaryDir> private_;
+    QStringList recoveryFailures_;
 };
+
+// The name that staging folders of the extraction start with; they are
+// hidden in the data folder and belong to whoever holds its claim.
+inline constexpr const char* StagingFolderPrefix = ".Tropolux-Entpacken-";
 
 // The desktop entry's file name, by which an installation is recognised.
 inline constexpr const char* DesktopEntryName = "de.auenwiese.Tropolux.desktop";

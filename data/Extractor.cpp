@@ -1,22 +1,28 @@
 #include "data/Extractor.h"
 
+#include "data/DataFolder.h"
 #include "data/DayIndex.h"
+#include "data/IntervalReader.h"
+#include "data/SafeFolder.h"
+#include "data/UnzipReport.h"
+#include "data/ZipDirectory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,14 +30,8 @@ namespace tropolux {
 
 namespace {
 
-// Exit codes of Info-ZIP UnZip.
-constexpr int UnzipFine = 0;
-constexpr int UnzipWarnings = 1; // e.g. "../" stripped from a member name
-constexpr int UnzipArchiveNotFound = 9;
-constexpr int UnzipNoMatchingMembers = 11;
-
 // Hidden, and named so that whoever finds one knows whose it is.
-const QString StagingTemplate = QStringLiteral(".Tropolux-Entpacken-XXXXXX");
+const QString StagingTemplate = QLatin1String(StagingFolderPrefix) + QStringLiteral("XXXXXX");
 
 // UnZip takes wildcards in the archive's name as a pattern ("a[1].zip" reads
 // "a1.zip") and tries the name with ".zip" added when it finds none, so it
@@ -60,241 +60,21 @@ QProcessEnvironment ExtractorEnvironment()
     return environment;
 }
 
-// A file descriptor that closes itself.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-enum class EntryKind { File, Link, Folder, Other, Gone };
-
-struct Entry {
-    QByteArray name;
-    EntryKind kind = EntryKind::Other;
-};
-
-EntryKind KindOf(int folder, const QByteArray& name)
+char Lower(char c)
 {
-    struct stat status{};
-    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return EntryKind::Gone;
-    if (S_ISREG(status.st_mode))
-        return EntryKind::File;
-    if (S_ISLNK(status.st_mode))
-        return EntryKind::Link;
-    if (S_ISDIR(status.st_mode))
-        return EntryKind::Folder;
-    return EntryKind::Other;
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-// The entries of an open folder, sorted by name, as bytes: names that are
-// no UTF-8 must still be found again.
-QList<Entry> EntriesOf(int folder)
+QByteArray LowerCase(const QByteArray& name)
 {
-    QList<Entry> entries;
-    DIR* listing = ::fdopendir(::dup(folder));
-    if (!listing)
-        return entries;
-    ::rewinddir(listing);
-    while (const dirent* item = ::readdir(listing)) {
-        const QByteArray name(item->d_name);
-        if (name != "." && name != "..")
-            entries.append({name, KindOf(folder, name)});
-    }
-    ::closedir(listing);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return entries;
+    QByteArray lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+    return lower;
 }
 
-int OpenFolder(int at, const QByteArray& name)
+bool EndsWithCsv(const QByteArray& name)
 {
-    return ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// Opens a folder that may have been left without permissions. A link fails
-// to open with ELOOP, never EACCES, so opening up follows no link.
-int OpenFolderOpeningUp(int at, const QByteArray& name)
-{
-    const int fd = OpenFolder(at, name);
-    if (fd >= 0 || errno != EACCES)
-        return fd;
-    ::fchmodat(at, name.constData(), S_IRWXU, 0);
-    return OpenFolder(at, name);
-}
-
-// Deletes the folder `path` with all that is in it and never follows a link:
-// a link goes as a link, its target stays. Folders that the archive made
-// read-only or unreadable are opened up first, and names need not be UTF-8
-// (Qt's own recursive removal gives up on both). It walks down and back up
-// with one folder open at a time, so no depth of nesting runs out of file
-// descriptors.
-bool RemoveTree(const QString& path)
-{
-    const QByteArray root = QFile::encodeName(path);
-    Descriptor folder(OpenFolderOpeningUp(AT_FDCWD, root));
-    if (!folder.valid())
-        return errno == ENOENT;
-    QList<QByteArray> walkedInto;
-    for (;;) {
-        ::fchmod(folder.get(), S_IRWXU);
-        QByteArray subfolder;
-        for (const Entry& entry : EntriesOf(folder.get())) {
-            if (entry.kind == EntryKind::Folder) {
-                subfolder = entry.name;
-                break;
-            }
-            if (::unlinkat(folder.get(), entry.name.constData(), 0) != 0 && errno != ENOENT)
-                return false;
-        }
-        if (!subfolder.isNull()) {
-            Descriptor inner(OpenFolderOpeningUp(folder.get(), subfolder));
-            if (!inner.valid())
-                return false;
-            folder.reset(inner.release());
-            walkedInto.append(subfolder);
-            continue;
-        }
-        if (walkedInto.isEmpty()) {
-            folder.reset();
-            return ::rmdir(root.constData()) == 0;
-        }
-        // Only real folders were walked into, so ".." leads back the same way.
-        folder.reset(::openat(folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folder.valid() || ::unlinkat(folder.get(), walkedInto.takeLast().constData(), AT_REMOVEDIR) != 0)
-            return false;
-    }
-}
-
-enum class MoveResult { Moved, Kept, Failed };
-
-// Moves `name` from one folder to the other unless the target already holds
-// that name, atomically: a file that turns up there meanwhile is never
-// replaced.
-MoveResult MoveWithoutReplacing(int from, int to, const QByteArray& name, int& error)
-{
-    if (::renameat2(from, name.constData(), to, name.constData(), RENAME_NOREPLACE) == 0)
-        return MoveResult::Moved;
-    error = errno;
-    if (error == EEXIST)
-        return MoveResult::Kept;
-    if (error != EINVAL && error != ENOSYS)
-        return MoveResult::Failed;
-    // File systems without that rename: a new link fails where the name is
-    // taken, just the same.
-    if (::linkat(from, name.constData(), to, name.constData(), 0) != 0) {
-        error = errno;
-        return error == EEXIST ? MoveResult::Kept : MoveResult::Failed;
-    }
-    ::unlinkat(from, name.constData(), 0);
-    return MoveResult::Moved;
-}
-
-// One member line of UnZip's report, e.g. "  inflating: DIR/NAME  ", with
-// what UnZip said about that member after it.
-struct ReportLine {
-    QByteArray verb;            // "extracting", "inflating", "linking", "skipping", ...
-    QByteArray rest;            // after "verb: ", the staging folder's name taken off, trimmed
-    bool ended = false;         // the line was finished: UnZip went on past the member
-    QList<QByteArray> faults;   // what UnZip reported wrong with it
-};
-
-// UnZip writes "VERBing: PATH  " before it unpacks a member and ends that
-// line once the member has passed its checksum. What goes wrong with the
-// member follows on the same line (" bad CRC …") or on lines of its own
-// ("  error:  invalid compressed data to inflate"); a member it does not
-// unpack at all gets "skipping: NAME  reason". Lines about the archive as a
-// whole (unindented "error:", "checkdir error", warnings about stripped
-// paths) concern no member already reported.
-QList<ReportLine> ParseReport(const QByteArray& output, const QByteArray& stagingPrefix)
-{
-    QList<ReportLine> lines;
-    const QList<QByteArray> pieces = output.split('\n');
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        const QByteArray& piece = pieces[i];
-        const QByteArray text = piece.trimmed();
-        if (text.startsWith("finishing deferred symbolic links:"))
-            break; // only the links themselves follow
-        const qsizetype colon = text.indexOf(": ");
-        const QByteArray verb = colon > 0 ? text.left(colon) : QByteArray();
-        const bool memberLine = verb.endsWith("ing") && verb != "warning"
-            && std::all_of(verb.begin(), verb.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-        if (memberLine) {
-            ReportLine line;
-            line.verb = verb;
-            line.rest = text.mid(colon + 2);
-            if (line.rest.startsWith(stagingPrefix))
-                line.rest = line.rest.mid(stagingPrefix.size());
-            line.ended = i + 1 < pieces.size();
-            lines.append(line);
-            continue;
-        }
-        if (lines.isEmpty())
-            continue;
-        const bool indentedError = piece.startsWith("  error") || piece.startsWith("\terror");
-        if (indentedError || text.contains("is probably truncated") || text.contains("write error"))
-            lines.last().faults.append(text);
-    }
-    return lines;
-}
-
-QString FaultReason(const QByteArray& fault)
-{
-    if (fault.contains("bad CRC"))
-        return QStringLiteral("Prüfsumme falsch");
-    if (fault.contains("method") || fault.contains("compat."))
-        return QStringLiteral("Kompressionsverfahren nicht unterstützt");
-    if (fault.contains("password") || fault.contains("encrypt"))
-        return QStringLiteral("verschlüsselt");
-    if (fault.contains("not enough memory"))
-        return QStringLiteral("zu wenig Arbeitsspeicher");
-    if (fault.contains("truncated") || fault.contains("write error"))
-        return QStringLiteral("unvollständig geschrieben");
-    return QStringLiteral("Daten beschädigt");
-}
-
-// What UnZip's report says of the staged file `name`: the empty text when
-// it was unpacked and passed its checks, else the German reason.
-QString VerdictOf(const QList<ReportLine>& report, const QByteArray& name)
-{
-    bool unpacked = false;
-    QString fault;
-    for (const ReportLine& line : report) {
-        if (!line.rest.startsWith(name))
-            continue;
-        const QByteArray after = line.rest.mid(name.size());
-        if (!after.isEmpty() && after.front() != ' ')
-            continue; // another name that begins like this one
-        if (line.verb == "linking")
-            return QStringLiteral("symbolischer Verweis");
-        if (line.verb == "creating")
-            continue;
-        if (!after.trimmed().isEmpty() || line.verb == "skipping")
-            fault = FaultReason(after);
-        else if (!line.faults.isEmpty())
-            fault = FaultReason(line.faults.first());
-        else if (!line.ended)
-            fault = QStringLiteral("unvollständig entpackt");
-        else
-            unpacked = true;
-    }
-    if (!fault.isEmpty())
-        return fault;
-    return unpacked ? QString() : QStringLiteral("nicht als fehlerfrei gemeldet");
+    return LowerCase(name.right(4)) == ".csv";
 }
 
 // The logger names its files with letters, digits and "_", "-", "."; anything
@@ -308,16 +88,86 @@ bool PlainName(const QByteArray& name)
     });
 }
 
-// "„NAME“: reason" lines under a heading, sorted by name.
-QString ListMessage(const QString& heading, const QMap<QByteArray, QString>& reasons)
+// A plain name of the day that is an interval file by its name: what the
+// day index lists once it is in the data folder.
+bool IntervalName(const QByteArray& name, const QString& selectedDate)
 {
-    QStringList lines{heading};
+    return PlainName(name) && EndsWithCsv(name) && MemberOfDay(std::string_view(name.constData(), name.size()), selectedDate);
+}
+
+// The logger's pattern also takes files of the day with other extensions
+// ("….txt"). They were never interval files and nothing is wrong with them:
+// they are left where they are without a word. A name whose extension runs
+// on past "csv" ("….csvPK") is an interval file's name that damage has
+// lengthened, and is reported.
+bool OtherFileOfTheDay(const QByteArray& name, const QString& selectedDate)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return PlainName(name) && dot >= 0 && !LowerCase(name.mid(dot + 1)).startsWith("csv")
+        && MemberOfDay(std::string_view(name.constData(), name.size()), selectedDate);
+}
+
+// A member name as an UnZip pattern that takes that name alone.
+QString LiteralPattern(const QString& name)
+{
+    QString pattern;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            pattern += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    return pattern;
+}
+
+// Bytes that make a name as the process arguments carry them, or nothing.
+std::optional<QString> AsArgument(const QByteArray& name)
+{
+    const QString text = QString::fromUtf8(name);
+    if (name.contains('\0') || text.toUtf8() != name)
+        return std::nullopt;
+    return text;
+}
+
+QList<std::pair<QByteArray, QString>> Sorted(const QMap<QByteArray, QString>& reasons)
+{
+    QList<std::pair<QByteArray, QString>> list;
     for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
-        lines << QStringLiteral("„%1“: %2").arg(PrintableName(it.key()), it.value());
-    return lines.join(QLatin1Char('\n'));
+        list.append({it.key(), it.value()});
+    return list;
+}
+
+QString SizeText(quint64 bytes)
+{
+    return QStringLiteral("%1 Bytes").arg(bytes);
 }
 
 } // namespace
+
+bool MemberOfDay(std::string_view name, const QString& selectedDate)
+{
+    const QByteArray prefix = "tropolux_" + selectedDate.toLatin1();
+    if (name.size() < std::size_t(prefix.size()))
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (Lower(name[std::size_t(i)]) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+DayMembers ReadDayMembers(const QString& archivePath, const QString& selectedDate)
+{
+    DayMembers day;
+    const ZipFault fault = ForEachZipMember(archivePath, [&](const ZipMember& member) {
+        if (MemberOfDay(member.name, selectedDate))
+            day.members.append({QByteArray(member.name.data(), qsizetype(member.name.size())), member.size});
+    });
+    day.known = fault == ZipFault::None;
+    if (!day.known)
+        day.members.clear();
+    return day;
+}
 
 QString ExtractorProgram()
 {
@@ -341,9 +191,23 @@ Extractor::Extractor()
 {
     process_.setStandardInputFile(QProcess::nullDevice());
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    // Without a terminal of its own UnZip cannot stop to ask for the password
-    // of an encrypted member: it skips the member and says so.
-    process_.setChildProcessModifier([] { ::setsid(); });
+    const pid_t viewer = ::getpid();
+    process_.setChildProcessModifier([viewer] {
+        // Without a terminal of its own UnZip cannot stop to ask for the
+        // password of an encrypted member: it skips the member and says so.
+        ::setsid();
+        // It dies with the viewer, however the viewer ends, even when that
+        // happened before this line.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != viewer)
+            ::_exit(127);
+        // No file it writes grows past what an interval file may be,
+        // whatever the archive declares. A write beyond fails like a full
+        // disk, which UnZip reports for that member.
+        const rlimit bound{rlim_t(MaxIntervalFileBytes), rlim_t(MaxIntervalFileBytes)};
+        ::setrlimit(RLIMIT_FSIZE, &bound);
+        ::signal(SIGXFSZ, SIG_IGN);
+    });
 }
 
 Extractor::~Extractor()
@@ -351,12 +215,28 @@ Extractor::~Extractor()
     stop();
 }
 
-QString Extractor::start(const QString& archiveName, const QString& selectedDate, const QString& dataDir)
+QString Extractor::start(const QString& archiveName, const QString& selectedDate, const QString& dataDir,
+                         std::optional<DayMembers> members)
 {
     stop();
     archiveName_ = archiveName;
     selectedDate_ = selectedDate;
     dataDir_ = dataDir;
+    excluded_.clear();
+    namedOnly_.clear();
+    notAskedFor_ = 0;
+
+    // A FIFO or device in the archive's place would hold the extractor (and
+    // the viewer's wait) for as long as nobody writes to it.
+    const QString archivePath = QFileInfo(archiveName).absoluteFilePath();
+    {
+        const Descriptor archive(::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat status{};
+        if (archive.valid() && (::fstat(archive.get(), &status) != 0 || !S_ISREG(status.st_mode)))
+            return QStringLiteral("„%1“ ist keine gewöhnliche Datei und damit kein lesbares Zip-Archiv.")
+                .arg(PrintableName(archiveName));
+    }
+    members_ = members ? std::move(*members) : ReadDayMembers(archivePath, selectedDate);
 
     auto staging = std::make_unique<QTemporaryDir>(QDir(dataDir).filePath(StagingTemplate));
     if (!staging->isValid())
@@ -371,12 +251,13 @@ QString Extractor::start(const QString& archiveName, const QString& selectedDate
     // looked for where the viewer was started.
     const QString stagingName = QFileInfo(staging_->path()).fileName();
     const QString alias = stagingName + QLatin1Char('/') + QString::fromLatin1(ArchiveAlias);
-    if (!QFile::link(QFileInfo(archiveName).absoluteFilePath(), QDir(dataDir).filePath(alias))) {
+    if (!QFile::link(archivePath, QDir(dataDir).filePath(alias))) {
         dropStaging();
         return QStringLiteral("Im Ordner „%1“ lässt sich kein Verweis auf das Archiv anlegen.")
             .arg(PrintableName(QDir::toNativeSeparators(dataDir)));
     }
-    const ExtractorCall call = ExtractorCommand(alias, selectedDate, stagingName);
+    ExtractorCall call = ExtractorCommand(alias, selectedDate, stagingName);
+    planExtraction(call);
     process_.setWorkingDirectory(dataDir);
     process_.setProcessEnvironment(ExtractorEnvironment());
     clock_.start();
@@ -388,6 +269,65 @@ QString Extractor::start(const QString& archiveName, const QString& selectedDate
                                 .arg(call.program, process_.errorString(), archiveName);
     dropStaging();
     return failure;
+}
+
+// Bounds the run by what the directory declares: members too large for an
+// interval file are left out by name (-x), and a day with more members than
+// the list holds has its first interval files asked for by name instead of
+// the day's pattern, so that a flood of members never reaches the disk.
+void Extractor::planExtraction(ExtractorCall& call)
+{
+    QStringList exclusions;
+    for (const DayMember& member : std::as_const(members_.members)) {
+        if (member.size <= quint64(MaxIntervalFileBytes))
+            continue;
+        if (const std::optional<QString> name = AsArgument(member.name)) {
+            exclusions << LiteralPattern(*name);
+            if (!OtherFileOfTheDay(member.name, selectedDate_))
+                excluded_.insert(member.name, QStringLiteral("zu groß für eine Intervalldatei (%1)").arg(SizeText(member.size)));
+        }
+    }
+
+    const qsizetype patternAt = call.arguments.indexOf(QStringLiteral("-d")) - 1;
+    if (members_.members.size() > MaxIntervalFiles) {
+        // In the order of the day index, one of each name whatever its case.
+        QList<QByteArray> names;
+        for (const DayMember& member : std::as_const(members_.members)) {
+            if (IntervalName(member.name, selectedDate_) && !excluded_.contains(member.name))
+                names << member.name;
+        }
+        std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
+            const QByteArray lowerA = LowerCase(a), lowerB = LowerCase(b);
+            return lowerA != lowerB ? lowerA < lowerB : a < b;
+        });
+        QStringList patterns;
+        QSet<QByteArray> lowerSeen;
+        for (const QByteArray& name : std::as_const(names)) {
+            const QByteArray lower = LowerCase(name);
+            if (lowerSeen.contains(lower))
+                continue;
+            lowerSeen.insert(lower);
+            if (patterns.size() == MaxIntervalFiles) {
+                ++notAskedFor_;
+                continue;
+            }
+            namedOnly_.insert(name);
+            patterns << QString::fromLatin1(name); // plain names hold no wildcard
+        }
+        // Without a name to ask for, a name of the day that no member has
+        // keeps the call's form and extracts nothing.
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("Tropolux_") + selectedDate_ + QStringLiteral(".csv");
+        call.arguments.remove(patternAt);
+        for (qsizetype i = 0; i < patterns.size(); ++i)
+            call.arguments.insert(patternAt + i, patterns[i]);
+    }
+    if (!exclusions.isEmpty()) {
+        const qsizetype dAt = call.arguments.indexOf(QStringLiteral("-d"));
+        call.arguments.insert(dAt, QStringLiteral("-x"));
+        for (qsizetype i = 0; i < exclusions.size(); ++i)
+            call.arguments.insert(dAt + 1 + i, exclusions[i]);
+    }
 }
 
 bool Extractor::running() const
@@ -417,9 +357,35 @@ void Extractor::dropStaging()
     staging_.reset();
 }
 
+void Extractor::removeStaleDayFiles(int dataFolder)
+{
+    for (const FolderEntry& entry : EntriesOf(dataFolder)) {
+        if (entry.kind != EntryKind::File && entry.kind != EntryKind::Link)
+            continue;
+        const std::string_view name(entry.name.constData(), std::size_t(entry.name.size()));
+        if (!EndsWithCsv(entry.name) || !MemberOfDay(name, selectedDate_) || taken_.contains(entry.name))
+            continue;
+        ::unlinkat(dataFolder, entry.name.constData(), 0);
+    }
+}
+
 ExtractionOutcome Extractor::finish()
 {
     ExtractionOutcome outcome;
+    if (selectedDate_.isEmpty())
+        return outcome;
+    const QString printableDataDir = PrintableName(QDir::toNativeSeparators(dataDir_));
+    const Descriptor data(::open(QFile::encodeName(dataDir_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!data.valid()) {
+        outcome.messages << QStringLiteral("Der Ordner „%1“ lässt sich nicht öffnen: %2.")
+                                .arg(printableDataDir, QString::fromLocal8Bit(std::strerror(errno)));
+        stop();
+        return outcome;
+    }
+    // Whatever this pick brings, no file of the day that this viewer did not
+    // take may be shown as the archive's.
+    removeStaleDayFiles(data.get());
+
     if (!staging_)
         return outcome;
     // Never take files from a run that may still be writing them.
@@ -436,33 +402,40 @@ ExtractionOutcome Extractor::finish()
     }
 
     const QString stagingPath = staging_->path();
-    const QList<ReportLine> report =
-        ParseReport(process_.readAll(), QFile::encodeName(QFileInfo(stagingPath).fileName()) + '/');
-    const QString printableDataDir = PrintableName(QDir::toNativeSeparators(dataDir_));
+    const UnzipReport report(process_.readAll(), QFile::encodeName(QFileInfo(stagingPath).fileName()) + '/');
+    const int exitCode = process_.exitCode();
 
     QMap<QByteArray, QString> damaged;
-    QMap<QByteArray, QString> leftOut;
+    QMap<QByteArray, QString> leftOut = excluded_;
     QMap<QByteArray, QString> notMoved;
-    // Members that UnZip did not unpack at all: "skipping: NAME  reason".
-    for (const ReportLine& line : report) {
-        if (line.verb != "skipping")
-            continue;
-        const qsizetype gap = line.rest.indexOf("  ");
-        const QByteArray name = gap < 0 ? line.rest : line.rest.left(gap);
-        damaged.insert(name, FaultReason(line.rest.mid(name.size())));
+    for (auto it = report.notUnpacked().cbegin(); it != report.notUnpacked().cend(); ++it) {
+        if (!OtherFileOfTheDay(it.key(), selectedDate_))
+            damaged.insert(it.key(), it.value());
     }
 
     const Descriptor staged(OpenFolder(AT_FDCWD, QFile::encodeName(stagingPath)));
-    const Descriptor data(::open(QFile::encodeName(dataDir_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!staged.valid() || !data.valid()) {
+    if (!staged.valid()) {
         outcome.messages << QStringLiteral("Der Ordner „%1“ lässt sich nicht öffnen: %2.")
-                                .arg(printableDataDir, QString::fromLocal8Bit(std::strerror(errno)));
+                                .arg(PrintableName(QDir::toNativeSeparators(stagingPath)),
+                                     QString::fromLocal8Bit(std::strerror(errno)));
         dropStaging();
         return outcome;
     }
-    for (const Entry& entry : EntriesOf(staged.get())) {
+
+    // The day's files already in the data folder are this viewer's own: each
+    // name counts once whatever its letter case, and all of them together
+    // never more than the list holds.
+    QHash<QByteArray, QByteArray> dayFiles; // lower case -> the name taken
+    for (const QByteArray& name : std::as_const(taken_)) {
+        if (MemberOfDay(std::string_view(name.constData(), std::size_t(name.size())), selectedDate_))
+            dayFiles.insert(LowerCase(name), name);
+    }
+    qsizetype beyondList = 0;
+    QSet<QByteArray> stagedNames;
+    for (const FolderEntry& entry : EntriesOf(staged.get())) {
         if (entry.name == ArchiveAlias)
             continue;
+        stagedNames.insert(entry.name);
         switch (entry.kind) {
         case EntryKind::Link:
             leftOut.insert(entry.name, QStringLiteral("symbolischer Verweis"));
@@ -477,11 +450,13 @@ ExtractionOutcome Extractor::finish()
         case EntryKind::File:
             break;
         }
-        if (!PlainName(entry.name) || !QDir::match(DayFilePattern(selectedDate_), QString::fromLatin1(entry.name))) {
+        if (OtherFileOfTheDay(entry.name, selectedDate_))
+            continue;
+        if (!IntervalName(entry.name, selectedDate_)) {
             leftOut.insert(entry.name, QStringLiteral("kein Name einer Intervalldatei"));
             continue;
         }
-        if (const QString fault = VerdictOf(report, entry.name); !fault.isEmpty()) {
+        if (const QString fault = report.verdictOf(entry.name); !fault.isEmpty()) {
             // A link that UnZip could not finish stays a file holding its target.
             if (fault == QLatin1String("symbolischer Verweis"))
                 leftOut.insert(entry.name, fault);
@@ -489,13 +464,25 @@ ExtractionOutcome Extractor::finish()
                 damaged.insert(entry.name, fault);
             continue;
         }
+        const QByteArray lower = LowerCase(entry.name);
+        if (const QByteArray other = dayFiles.value(lower); !other.isNull() && other != entry.name) {
+            leftOut.insert(entry.name, QStringLiteral("derselbe Name wie „%1“ bis auf Groß- und Kleinschreibung")
+                                           .arg(QString::fromLatin1(other)));
+            continue;
+        }
+        if (!taken_.contains(entry.name) && dayFiles.size() >= MaxIntervalFiles) {
+            ++beyondList;
+            continue;
+        }
         ::fchmodat(staged.get(), entry.name.constData(), IntervalFileMode, 0);
         int error = 0;
         switch (MoveWithoutReplacing(staged.get(), data.get(), entry.name, error)) {
         case MoveResult::Moved:
             outcome.moved << QString::fromLatin1(entry.name);
+            taken_.insert(entry.name);
+            dayFiles.insert(lower, entry.name);
             break;
-        case MoveResult::Kept: // -n: what is there stays
+        case MoveResult::Kept: // -n: what this viewer took before stays
             break;
         case MoveResult::Failed:
             notMoved.insert(entry.name, QString::fromLocal8Bit(std::strerror(error)));
@@ -503,31 +490,53 @@ ExtractionOutcome Extractor::finish()
         }
     }
 
-    const int exitCode = process_.exitCode();
-    if (damaged.isEmpty()) {
-        if (const QString message = ExtractorExitMessage(exitCode, archiveName_); !message.isEmpty())
+    // Members the directory promised that never arrived: UnZip stopped
+    // before them (a full disk) or said nothing of them.
+    QMap<QByteArray, QString> missing;
+    for (const DayMember& member : std::as_const(members_.members)) {
+        if (!IntervalName(member.name, selectedDate_) || stagedNames.contains(member.name)
+            || excluded_.contains(member.name) || damaged.contains(member.name)
+            || (!namedOnly_.isEmpty() && !namedOnly_.contains(member.name)))
+            continue;
+        missing.insert(member.name, UnzipStopReason(exitCode));
+    }
+
+    if (damaged.isEmpty() && missing.isEmpty()) {
+        if (const QString message = UnzipExitMessage(exitCode, archiveName_); !message.isEmpty())
             outcome.messages << message;
     }
     if (!damaged.isEmpty())
-        outcome.messages << ListMessage(
+        outcome.messages << NameListMessage(
             QStringLiteral("Diese Intervalldateien in „%1“ sind beschädigt und wurden nicht übernommen:")
                 .arg(archiveName_),
-            damaged);
+            Sorted(damaged));
+    if (!missing.isEmpty())
+        outcome.messages << NameListMessage(
+            QStringLiteral("Diese Intervalldateien in „%1“ fehlen, weil das Entpacken vor ihnen endete:")
+                .arg(archiveName_),
+            Sorted(missing));
     if (!leftOut.isEmpty())
-        outcome.messages << ListMessage(
+        outcome.messages << NameListMessage(
             QStringLiteral("Diese Einträge in „%1“ sind keine Intervalldateien und wurden nicht übernommen:")
                 .arg(archiveName_),
-            leftOut);
+            Sorted(leftOut));
     if (!notMoved.isEmpty())
-        outcome.messages << ListMessage(
+        outcome.messages << NameListMessage(
             QStringLiteral("Diese Intervalldateien ließen sich nicht in den Ordner „%1“ übernehmen:")
                 .arg(printableDataDir),
-            notMoved);
+            Sorted(notMoved));
+    if (notAskedFor_ > 0 || beyondList > 0)
+        outcome.messages << QStringLiteral("„%1“ hält für diesen Tag mehr Einträge, als die Liste mit %2 "
+                                           "Intervallen fassen kann; %3 weitere wurden nicht übernommen.")
+                                .arg(archiveName_)
+                                .arg(MaxIntervalFiles)
+                                .arg(notAskedFor_ + beyondList);
 
     const QString stagingName = PrintableName(QDir::toNativeSeparators(stagingPath));
     dropStaging();
     if (QFileInfo::exists(stagingPath) || QFileInfo(stagingPath).isSymLink())
         outcome.messages << QStringLiteral("Der Arbeitsordner „%1“ ließ sich nicht ganz löschen.").arg(stagingName);
+    outcome.moved.sort();
     return outcome;
 }
 
@@ -546,61 +555,6 @@ ExtractorWait WaitForExtractor(Extractor& extractor, const WaitHooks& hooks,
         hooks.pumpEvents(static_cast<std::int32_t>(qMin<qint64>(left, PollMs)));
     }
     return abandon && abandon() ? ExtractorWait::Abandoned : ExtractorWait::Ended;
-}
-
-QString ExtractorExitMessage(int exitCode, const QString& archiveName)
-{
-    switch (exitCode) {
-    case UnzipFine:
-    case UnzipWarnings:
-    case UnzipNoMatchingMembers:
-        return {};
-    case UnzipArchiveNotFound:
-        return QStringLiteral("Das Archiv „%1“ wurde im Ordner „%2“ nicht gefunden oder ist "
-                              "kein lesbares Zip-Archiv.")
-            .arg(archiveName, PrintableName(QDir::toNativeSeparators(QDir::currentPath())));
-    default:
-        return QStringLiteral("Das Archiv „%1“ ließ sich nicht fehlerfrei entpacken "
-                              "(das Entpackprogramm meldet Fehler %2).")
-            .arg(archiveName)
-            .arg(exitCode);
-    }
-}
-
-QString PrintableName(const QByteArray& name)
-{
-    QString printable;
-    qsizetype i = 0;
-    while (i < name.size()) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        const int length = lead < 0x80 ? 1
-            : lead >= 0xc2 && lead <= 0xdf ? 2
-            : lead >= 0xe0 && lead <= 0xef ? 3
-            : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                           : 0;
-        int escaped = 1; // a byte that starts no valid character
-        if (length > 0 && i + length <= name.size()) {
-            const QByteArray sequence = name.mid(i, length);
-            const QString character = QString::fromUtf8(sequence);
-            if (!character.contains(QChar::ReplacementCharacter) && character.toUtf8() == sequence) {
-                if (QChar::isPrint(character.toUcs4().value(0))) {
-                    printable += character;
-                    i += length;
-                    continue;
-                }
-                escaped = length; // a whole character, but one that shows nothing or moves text
-            }
-        }
-        for (int k = 0; k < escaped; ++k)
-            printable += QStringLiteral("\\x%1").arg(static_cast<unsigned char>(name[i + k]), 2, 16, QLatin1Char('0'));
-        i += escaped;
-    }
-    return printable;
-}
-
-QString PrintableName(const QString& name)
-{
-    return PrintableName(name.toUtf8());
 }
 
 } // namespace tropolux

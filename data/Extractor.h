@@ -1,14 +1,21 @@
 #pragma once
 
+#include "data/Printable.h"
 #include "util/WaitMs.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 class QTemporaryDir;
 
@@ -34,6 +41,25 @@ ExtractorCall ExtractorCommand(const QString& archiveName, const QString& select
 // How long an extraction may take before it is stopped, in seconds.
 inline constexpr int ExtractorTimeLimitSeconds = 60;
 
+// An archive member that the day's pattern takes, as the directory declares it.
+struct DayMember {
+    QByteArray name;
+    quint64 size = 0; // uncompressed, in bytes
+};
+
+struct DayMembers {
+    QList<DayMember> members; // in directory order
+    bool known = false;       // false: the directory could not be read
+};
+
+// Whether a member name is taken by the day's pattern "Tropolux_" + date +
+// "*" as UnZip takes it with -C: letter case ignored, "*" running across "/".
+bool MemberOfDay(std::string_view name, const QString& selectedDate);
+
+// The day's members, read from the archive's directory alone. Quick even for
+// years of members, and safe on any thread.
+DayMembers ReadDayMembers(const QString& archivePath, const QString& selectedDate);
+
 // What an extraction brought into the data folder.
 struct ExtractionOutcome {
     QStringList moved;    // names of the interval files moved in, sorted
@@ -47,6 +73,12 @@ struct ExtractionOutcome {
 // plain interval files of the day, moved over. Links, folders, members with
 // stripped paths, odd names and damaged members stay behind and go with the
 // staging folder.
+//
+// The archive's directory bounds the run before it starts: members larger
+// than an interval file can be are left out, and a day with more members
+// than the list holds has only the first interval files extracted by name.
+// No file the extractor writes can grow past that bound, and the extractor
+// dies with the viewer.
 class Extractor {
 public:
     Extractor();
@@ -56,9 +88,11 @@ public:
 
     // Makes the staging folder and starts the extractor for the members
     // "Tropolux_" + selectedDate + "*" of archiveName, which is looked for in
-    // the working folder. On failure returns a German message naming what
-    // failed, and leaves nothing behind.
-    QString start(const QString& archiveName, const QString& selectedDate, const QString& dataDir);
+    // the working folder. `members` are the day's members when the caller
+    // has read them already; otherwise they are read here. On failure
+    // returns a German message naming what failed, and leaves nothing behind.
+    QString start(const QString& archiveName, const QString& selectedDate, const QString& dataDir,
+                  std::optional<DayMembers> members = std::nullopt);
 
     bool running() const;
     qint64 runningMs() const { return clock_.elapsed(); }
@@ -68,19 +102,27 @@ public:
     // the data folder.
     void stop();
 
-    // After the run has ended by itself: moves the sound interval files of
-    // the day into the data folder, keeping any file of that name already
-    // there, and deletes the staging folder. The messages name each member
-    // that was damaged or left out, and why. After stop(), or when the
-    // extractor did not end normally, nothing is moved.
+    // After the run has ended by itself: makes the day in the data folder
+    // what the archive holds now. Files of the day that this viewer did not
+    // take (left by a dead run, or from another archive) go; the sound
+    // interval files of the day move in, keeping those of the same name that
+    // this viewer took before; the staging folder is deleted. The messages
+    // name each member that was damaged, left out or missing, and why. After
+    // stop(), or when the extractor did not end normally, nothing is moved.
     ExtractionOutcome finish();
 
     // The staging folder of the current run, or the empty text; for those
     // who look on.
     QString stagingDir() const;
 
+    // The interval files in the data folder are gone (another archive was
+    // opened): none of them counts as taken any more.
+    void forgetTaken() { taken_.clear(); }
+
 private:
     void dropStaging();
+    void planExtraction(ExtractorCall& call);
+    void removeStaleDayFiles(int dataFolder);
 
     QProcess process_;
     QElapsedTimer clock_;
@@ -88,6 +130,15 @@ private:
     QString archiveName_;
     QString selectedDate_;
     QString dataDir_;
+    DayMembers members_;
+    // Members left out before the run, with the German reason.
+    QMap<QByteArray, QString> excluded_;
+    // Names asked for one by one on a day with more members than the list
+    // holds; empty on other days.
+    QSet<QByteArray> namedOnly_;
+    qsizetype notAskedFor_ = 0;
+    // Interval files that this viewer moved into the data folder.
+    QSet<QByteArray> taken_;
 };
 
 enum class ExtractorWait { Ended, TimedOut, Abandoned };
@@ -98,14 +149,5 @@ enum class ExtractorWait { Ended, TimedOut, Abandoned };
 ExtractorWait WaitForExtractor(Extractor& extractor, const WaitHooks& hooks,
                                const std::function<bool()>& abandon,
                                qint64 limitMs = ExtractorTimeLimitSeconds * 1000LL);
-
-// The German message for an exit code of Info-ZIP UnZip, or the empty text
-// when the code means the day's files are there or the day had none.
-QString ExtractorExitMessage(int exitCode, const QString& archiveName);
-
-// A name or path as the user may see it: valid UTF-8 stays as it is; control
-// and other unprintable characters and bytes that are no UTF-8 show as \xNN.
-QString PrintableName(const QByteArray& name);
-QString PrintableName(const QString& name);
 
 } // namespace tropolux

@@ -38,7 +38,7 @@ std::uint64_t Little(std::string_view bytes, std::size_t at, int size)
 // Reads `length` bytes at `offset`, or nothing when they are not all there.
 using ReadAt = std::function<std::optional<std::string>(std::int64_t offset, std::int64_t length)>;
 
-ZipFault Walk(std::int64_t archiveSize, const ReadAt& readAt, const MemberNameSink& member)
+ZipFault Walk(std::int64_t archiveSize, const ReadAt& readAt, const MemberSink& member)
 {
     if (archiveSize < EndSize)
         return ZipFault::NoZip;
@@ -97,7 +97,21 @@ ZipFault Walk(std::int64_t archiveSize, const ReadAt& readAt, const MemberNameSi
         const std::size_t entrySize = DirectoryEntrySize + nameSize + extraSize + commentSize;
         if (bytes.size() - at < entrySize)
             return ZipFault::Damaged;
-        member(bytes.substr(at + DirectoryEntrySize, nameSize));
+        ZipMember entry{bytes.substr(at + DirectoryEntrySize, nameSize), Little(bytes, at + 24, 4)};
+        if (entry.size == 0xFFFFFFFF) {
+            // The ZIP64 extra field leads with the uncompressed size.
+            std::size_t field = at + DirectoryEntrySize + nameSize;
+            const std::size_t extraEnd = field + extraSize;
+            while (extraEnd - field >= 4) {
+                const std::size_t fieldSize = Little(bytes, field + 2, 2);
+                if (Little(bytes, field, 2) == 0x0001 && fieldSize >= 8 && extraEnd - field - 4 >= 8) {
+                    entry.size = Little(bytes, field + 4, 8);
+                    break;
+                }
+                field += 4 + std::min(fieldSize, extraEnd - field - 4);
+            }
+        }
+        member(entry);
         at += entrySize;
     }
     return ZipFault::None;
@@ -105,14 +119,14 @@ ZipFault Walk(std::int64_t archiveSize, const ReadAt& readAt, const MemberNameSi
 
 } // namespace
 
-ZipFault ForEachZipMember(const QString& archivePath, const MemberNameSink& member, QString* systemError)
+ZipFault ForEachZipMember(const QString& archivePath, const MemberSink& member, QString* systemError)
 {
     const auto failed = [systemError] {
         if (systemError)
             *systemError = QString::fromLocal8Bit(std::strerror(errno));
         return ZipFault::CannotOpen;
     };
-    const int fd = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return failed();
     struct stat status {};
@@ -143,7 +157,7 @@ ZipFault ForEachZipMember(const QString& archivePath, const MemberNameSink& memb
     return fault;
 }
 
-ZipFault ForEachZipMemberIn(std::string_view archive, const MemberNameSink& member)
+ZipFault ForEachZipMemberIn(std::string_view archive, const MemberSink& member)
 {
     const ReadAt readAt = [archive](std::int64_t offset, std::int64_t length) -> std::optional<std::string> {
         if (offset < 0 || length < 0 || std::uint64_t(offset) > archive.size()

@@ -25,15 +25,18 @@ enum class ZipFault {
 // ten years holds about 400,000 members, some 30 MB of directory.
 inline constexpr std::int64_t MaxZipDirectoryBytes = 256LL << 20;
 
-using MemberNameSink = std::function<void(std::string_view name)>;
+struct ZipMember {
+    std::string_view name;  // as the directory holds it: bytes, no encoding assumed
+    std::uint64_t size = 0; // the uncompressed size the directory declares; from the ZIP64 extra field where the classic field holds 0xFFFFFFFF
+};
+using MemberSink = std::function<void(const ZipMember& member)>;
 
-// Calls `member` with each member's name as the directory holds it (bytes,
-// no encoding assumed), in directory order. On CannotOpen, *systemError
-// (when given) says why.
-ZipFault ForEachZipMember(const QString& archivePath, const MemberNameSink& member,
+// Calls `member` with each member as the directory holds it, in directory
+// order. On CannotOpen, *systemError (when given) says why.
+ZipFault ForEachZipMember(const QString& archivePath, const MemberSink& member,
                           QString* systemError = nullptr);
 
 // The same for an archive held in memory.
-ZipFault ForEachZipMemberIn(std::string_view archive, const MemberNameSink& member);
+ZipFault ForEachZipMemberIn(std::string_view archive, const MemberSink& member);
 
 } // namespace tropolux

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QProcess>
@@ -350,8 +351,10 @@ private slots:
 
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY2(messages.texts.first().contains(QStringLiteral("„unzip“ lässt sich nicht starten")), qPrintable(messages.texts.first()));
-        // The window goes on with what is there.
-        QCOMPARE(form.List1().count(), 1);
+        // The window goes on, and a file of the day that this run did not
+        // take from the archive is not shown as the archive's.
+        QCOMPARE(form.List1().count(), 0);
+        QVERIFY(!QFileInfo::exists(folders.programDir() + SampleDays().at(1).name));
         QVERIFY(form.Calendar1().isVisible());
     }
 
@@ -369,7 +372,7 @@ private slots:
         QCOMPARE(form.LabelReadings(16).caption(), QStringLiteral("0h00min"));
     }
 
-    void badIntervalFilesLeaveTheDisplayAsItWas()
+    void badIntervalFileShowsNothingOfAnother()
     {
         ViewerFolders folders;
         QList<IntervalSpec> day = SampleDays().mid(0, 2);
@@ -382,18 +385,28 @@ private slots:
         QCOMPARE(messages.texts, QStringList());
 
         ClickListEntry(form, 0);
-        const QImage before = Shown(form).copy(form.Klassen().geometry());
         QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
+        QVERIFY(CellColour(form, Shown(form), 18) != QColor(Qt::white));
 
-        // The second file goes bad after the day was listed: item 5 is no number.
+        // The second file goes bad after the day was listed: item 5 is no
+        // number. The list marks it, so the readings, picture and cells of
+        // 12:35 must not stay beside it: the window shows nothing of either.
         const QString bad = folders.programDir() + day.at(1).name;
         folders.writeFile(bad, "\"03.07.2009\",\"23:55:00\",0.4,0.3,x,'RA','R',100\r\n");
         ClickListEntry(form, 1);
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY2(messages.texts.last().contains(bad) && messages.texts.last().contains(QStringLiteral("Eintrag 5")),
                  qPrintable(messages.texts.last()));
-        QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
-        QCOMPARE(Shown(form).copy(form.Klassen().geometry()), before);
+        QCOMPARE(form.List1().currentRow(), 1);
+        QCOMPARE(form.LabelReadings(0).caption(), QStringLiteral("03.07.2009"));
+        for (int i = 1; i <= 7; ++i)
+            QCOMPARE(form.LabelReadings(i).caption(), QString());
+        QCOMPARE(VisiblePictures(form), QList<int>{0});
+        const QImage shown = ShownNow(form);
+        for (int n = 1; n <= 1024; ++n) {
+            if (form.Klasse(n).visible() && CellColour(form, shown, n).isValid())
+                QCOMPARE(CellColour(form, shown, n), QColor(Qt::white));
+        }
 
         // A file that has gone cannot be opened.
         QFile::remove(bad);

@@ -39,7 +39,9 @@ const QString Day = QStringLiteral("20240101");
 const QString ArchiveName = QStringLiteral("Tropolux.zip");
 // Stands for the parent folder's absolute path in member names.
 const QByteArray ParentToken = "@PARENT@";
-constexpr std::int64_t HugeMemberBytes = 256LL << 20;
+// No file the extractor writes may grow past an interval file's bound, so a
+// slow extraction is many members at that bound, not one huge one.
+constexpr int SlowMembers = 250;
 // Folders nested deeper than the test may hold open files: removing them must
 // not take one file descriptor per level.
 constexpr int DeepFolders = 400;
@@ -271,8 +273,8 @@ private:
         struct stat status{};
         while ((::stat(partial.constData(), &status) != 0 || status.st_size == 0) && !deadline.hasExpired())
             QThread::msleep(1);
-        if (status.st_size <= 0 || status.st_size >= HugeMemberBytes)
-            return {QStringLiteral("the member was not half written: %1 bytes").arg(status.st_size)};
+        if (status.st_size <= 0 || !extractor.running())
+            return {QStringLiteral("the extraction was not caught while writing: %1 bytes").arg(status.st_size)};
         if (WaitForExtractor(extractor, SystemWaitHooks(), {}, 0) != ExtractorWait::TimedOut)
             return {QStringLiteral("the time limit did not strike")};
         return extractor.finish().messages;
@@ -331,11 +333,14 @@ private slots:
         }
         {
             BadInput input;
-            RawZipMember huge{FileName(12, 30).toLatin1()};
-            huge.method = RawZipMember::Deflated;
-            huge.zeros = HugeMemberBytes;
-            input.members = {Sound(12, 0), huge};
-            input.stopWhileWriting = huge.name;
+            input.members = {Sound(12, 0)};
+            for (int i = 0; i < SlowMembers; ++i) {
+                RawZipMember slow{FileName(12, 30).replace(QStringLiteral(".csv"), QStringLiteral("%1.csv").arg(i, 4, 10, QLatin1Char('0'))).toLatin1()};
+                slow.method = RawZipMember::Deflated;
+                slow.zeros = MaxIntervalFileBytes;
+                input.members << slow;
+            }
+            input.stopWhileWriting = input.members[1].name;
             input.totalMm = 0.0f;
             QTest::newRow("time limit strikes while a member is half written") << input;
         }
@@ -455,8 +460,11 @@ private slots:
                 input.members << member;
                 input.moved << QString::fromLatin1(member.name);
             }
+            // The first that the list holds, in its order, come in; the rest
+            // are counted.
             input.moved.sort();
-            input.listed = MaxIntervalFiles;
+            input.moved.resize(MaxIntervalFiles);
+            input.messageParts = {QStringLiteral("12 weitere wurden nicht übernommen")};
             input.totalMm = SumOf(MaxIntervalFiles, 0.25f);
             QTest::newRow("300 files for one day") << input;
         }

@@ -5,6 +5,7 @@
 #include "data/DayIndex.h"
 #include "data/DaySummary.h"
 #include "data/Extractor.h"
+#include "data/UnzipReport.h"
 #include "data/IntervalReader.h"
 #include "tools/fixtures/IntervalFileWriter.h"
 #include "tools/fixtures/RawZipArchive.h"
@@ -100,30 +101,35 @@ private:
         return extractor.finish().messages.join(QStringLiteral("\n\n"));
     }
 
-    // An archive whose member Tropolux_20090703123000.csv unpacks to 256 MiB
-    // of zeros, after a sound member of the same day.
+    // An archive that takes a while to extract: a sound member of the day,
+    // then 250 members of the day that each unpack to 1 MiB of zeros, as
+    // large as an interval file may be.
     void makeHugeArchive()
     {
-        fixtures::RawZipMember sound{"Tropolux_20090703120000.csv", fixtures::IntervalFileContents(Record(0.5f), Counts(0))};
-        fixtures::RawZipMember huge{"Tropolux_20090703123000.csv"};
-        huge.method = fixtures::RawZipMember::Deflated;
-        huge.zeros = 256LL << 20;
+        QList<fixtures::RawZipMember> members{
+            {"Tropolux_20090703120000.csv", fixtures::IntervalFileContents(Record(0.5f), Counts(0))}};
+        for (int i = 0; i < 250; ++i) {
+            fixtures::RawZipMember slow{QStringLiteral("Tropolux_20090703123000%1.csv").arg(i, 3, 10, QLatin1Char('0')).toLatin1()};
+            slow.method = fixtures::RawZipMember::Deflated;
+            slow.zeros = MaxIntervalFileBytes;
+            members << slow;
+        }
         QString error;
-        QVERIFY2(fixtures::WriteRawZipArchive(work_.filePath(QStringLiteral("Tropolux.zip")), {sound, huge}, &error),
+        QVERIFY2(fixtures::WriteRawZipArchive(work_.filePath(QStringLiteral("Tropolux.zip")), members, &error),
                  qPrintable(error));
     }
 
-    // Starts the extraction of the huge archive and returns once the huge
-    // member is half written into the staging folder.
+    // Starts the extraction of the huge archive and returns once its large
+    // members are being written into the staging folder.
     void startUntilHalfWritten(Extractor& extractor)
     {
         QCOMPARE(extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090703"), dataDir_), QString());
-        const QString partial = extractor.stagingDir() + QStringLiteral("/Tropolux_20090703123000.csv");
+        const QString partial = extractor.stagingDir() + QStringLiteral("/Tropolux_20090703123000000.csv");
         QDeadlineTimer deadline(30'000);
         while (QFileInfo(partial).size() == 0 && !deadline.hasExpired())
             QThread::msleep(1);
         const qint64 written = QFileInfo(partial).size();
-        QVERIFY2(written > 0 && written < (256LL << 20), qPrintable(QString::number(written)));
+        QVERIFY2(written > 0 && extractor.running(), qPrintable(QString::number(written)));
     }
 
 private slots:
@@ -165,11 +171,9 @@ private slots:
                      source(QStringLiteral("Tropolux_20090703130000.txt"), 0.1f),
                      source(QStringLiteral("Tropolux_20090704101000.csv"), 1.0f)});
 
-        // A member of the day that is no interval file stays in the archive,
-        // and the user learns why it is not there.
-        QCOMPARE(extract(QStringLiteral("20090703")),
-                 QStringLiteral("Diese Einträge in „Tropolux.zip“ sind keine Intervalldateien und wurden nicht übernommen:\n"
-                                "„Tropolux_20090703130000.txt“: kein Name einer Intervalldatei"));
+        // A file of the day with another extension was never an interval
+        // file: it stays out without a word, as nothing is wrong with it.
+        QCOMPARE(extract(QStringLiteral("20090703")), QString());
         // The folder with blanks and quotes arrived as one argument; the
         // staging folder is gone.
         QCOMPARE(Names(dataDir_), (QStringList{QStringLiteral("TROPOLUX_20090703004000.CSV"),
@@ -198,22 +202,65 @@ private slots:
         QCOMPARE(reading.value->counts, Counts(7));
     }
 
-    void filesAlreadyThereAreNotOverwritten()
+    void filesOfTheDayThatTheViewerDidNotTakeGiveWay()
     {
         makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 0.5f),
                      source(QStringLiteral("Tropolux_20090703124000.csv"), 0.5f)});
-        const QString kept = dataDir_ + QStringLiteral("Tropolux_20090703123500.csv");
-        Touch(kept, "left by an earlier run");
+        // Left by a run that was killed, from an archive since replaced; one
+        // in other letters, one that the archive no longer holds, one of
+        // another day.
+        Touch(dataDir_ + QStringLiteral("Tropolux_20090703123500.csv"), "left by an earlier run");
+        Touch(dataDir_ + QStringLiteral("TROPOLUX_20090703124000.CSV"), "left in capitals");
+        Touch(dataDir_ + QStringLiteral("Tropolux_20090703010000.csv"), "no longer in the archive");
+        Touch(dataDir_ + QStringLiteral("Tropolux_20090704010000.csv"), "another day");
         QCOMPARE(extract(QStringLiteral("20090703")), QString());
-        QFile file(kept);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("left by an earlier run"));
-        QCOMPARE(BuildDayIndex(dataDir_, QStringLiteral("20090703")).files.size(), 2);
         QCOMPARE(Names(dataDir_), (QStringList{QStringLiteral("Tropolux_20090703123500.csv"),
-                                               QStringLiteral("Tropolux_20090703124000.csv")}));
+                                               QStringLiteral("Tropolux_20090703124000.csv"),
+                                               QStringLiteral("Tropolux_20090704010000.csv")}));
+        for (const QString& name : {QStringLiteral("Tropolux_20090703123500.csv"), QStringLiteral("Tropolux_20090703124000.csv")}) {
+            QFile file(dataDir_ + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), fixtures::IntervalFileContents(Record(0.5f), Counts(0)));
+        }
     }
 
-    void aFileThatTurnsUpDuringTheRunIsKept()
+    void filesTheViewerTookAreNeverOverwritten()
+    {
+        makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 0.5f)});
+        Extractor extractor;
+        QCOMPARE(extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090703"), dataDir_), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        QCOMPARE(extractor.finish().moved, QStringList{QStringLiteral("Tropolux_20090703123500.csv")});
+
+        // The archive changes under the running viewer; the day picked again
+        // keeps the file this viewer took, as extracting with -n always did,
+        // and gains the new one.
+        makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 9.5f),
+                     source(QStringLiteral("tropolux_20090703123500.CSV"), 9.5f),
+                     source(QStringLiteral("Tropolux_20090703124000.csv"), 0.25f)});
+        QCOMPARE(extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090703"), dataDir_), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        const ExtractionOutcome outcome = extractor.finish();
+        QCOMPARE(outcome.moved, QStringList{QStringLiteral("Tropolux_20090703124000.csv")});
+        // A name that differs only in letter case counts once.
+        QCOMPARE(outcome.messages.join(QLatin1Char('\n')),
+                 QStringLiteral("Diese Einträge in „Tropolux.zip“ sind keine Intervalldateien und wurden nicht übernommen:\n"
+                                "„tropolux_20090703123500.CSV“: derselbe Name wie „Tropolux_20090703123500.csv“ bis "
+                                "auf Groß- und Kleinschreibung"));
+        QFile file(dataDir_ + QStringLiteral("Tropolux_20090703123500.csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fixtures::IntervalFileContents(Record(0.5f), Counts(0)));
+
+        // Another archive: what was taken is gone, and counts no more.
+        QVERIFY(DeleteIntervalFiles(dataDir_).isEmpty());
+        extractor.forgetTaken();
+        QCOMPARE(extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090703"), dataDir_), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        QCOMPARE(extractor.finish().moved, (QStringList{QStringLiteral("Tropolux_20090703123500.csv"),
+                                                        QStringLiteral("Tropolux_20090703124000.csv")}));
+    }
+
+    void aFileWrittenDuringTheRunGivesWayToTheArchives()
     {
         makeArchive({source(QStringLiteral("Tropolux_20090703123500.csv"), 0.5f),
                      source(QStringLiteral("Tropolux_20090703124000.csv"), 0.5f)});
@@ -225,11 +272,12 @@ private slots:
         Touch(late, "written meanwhile");
 
         const ExtractionOutcome outcome = extractor.finish();
-        QCOMPARE(outcome.moved, QStringList{QStringLiteral("Tropolux_20090703123500.csv")});
+        QCOMPARE(outcome.moved, (QStringList{QStringLiteral("Tropolux_20090703123500.csv"),
+                                             QStringLiteral("Tropolux_20090703124000.csv")}));
         QCOMPARE(outcome.messages, QStringList());
         QFile file(late);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("written meanwhile"));
+        QCOMPARE(file.readAll(), fixtures::IntervalFileContents(Record(0.5f), Counts(0)));
     }
 
     void stagingFolderIsPrivateHiddenAndGoes()
@@ -342,7 +390,7 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(bool, reported);
-        const QString message = ExtractorExitMessage(code, QStringLiteral("Tropolux.zip"));
+        const QString message = UnzipExitMessage(code, QStringLiteral("Tropolux.zip"));
         QCOMPARE(!message.isEmpty(), reported);
         if (reported)
             QVERIFY2(message.contains(QStringLiteral("„Tropolux.zip“")), qPrintable(message));

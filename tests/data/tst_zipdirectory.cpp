@@ -23,7 +23,7 @@ QStringList Names(const QString& archive, ZipFault* fault = nullptr)
 {
     QStringList names;
     const ZipFault result =
-        ForEachZipMember(archive, [&](std::string_view name) { names << QString::fromLatin1(name.data(), name.size()); });
+        ForEachZipMember(archive, [&](const ZipMember& m) { const std::string_view name = m.name; names << QString::fromLatin1(name.data(), name.size()); });
     if (fault)
         *fault = result;
     return names;
@@ -80,7 +80,7 @@ private slots:
         // The same from memory.
         QStringList fromMemory;
         QCOMPARE(ForEachZipMemberIn(std::string_view(bytes_.constData(), bytes_.size()),
-                                    [&](std::string_view name) { fromMemory << QString::fromLatin1(name.data(), name.size()); }),
+                                    [&](const ZipMember& m) { const std::string_view name = m.name; fromMemory << QString::fromLatin1(name.data(), name.size()); }),
                  ZipFault::None);
         QCOMPARE(fromMemory, Names(archive_));
     }
@@ -155,19 +155,19 @@ private slots:
         const QString path = folder_.filePath(QStringLiteral("broken.zip"));
         WriteAll(path, bytes);
         QStringList names;
-        QCOMPARE(ForEachZipMember(path, [&](std::string_view name) { names << QString::fromLatin1(name.data(), name.size()); }),
+        QCOMPARE(ForEachZipMember(path, [&](const ZipMember& m) { const std::string_view name = m.name; names << QString::fromLatin1(name.data(), name.size()); }),
                  fault);
-        QCOMPARE(ForEachZipMemberIn(std::string_view(bytes.constData(), bytes.size()), [](std::string_view) {}), fault);
+        QCOMPARE(ForEachZipMemberIn(std::string_view(bytes.constData(), bytes.size()), [](const ZipMember&) {}), fault);
     }
 
     void filesThatCannotBeReadSayWhy()
     {
         QString why;
-        QCOMPARE(ForEachZipMember(folder_.filePath(QStringLiteral("missing.zip")), [](std::string_view) {}, &why),
+        QCOMPARE(ForEachZipMember(folder_.filePath(QStringLiteral("missing.zip")), [](const ZipMember&) {}, &why),
                  ZipFault::CannotOpen);
         QVERIFY(!why.isEmpty());
         why.clear();
-        QCOMPARE(ForEachZipMember(folder_.path(), [](std::string_view) {}, &why), ZipFault::CannotOpen);
+        QCOMPARE(ForEachZipMember(folder_.path(), [](const ZipMember&) {}, &why), ZipFault::CannotOpen);
         QVERIFY(!why.isEmpty());
     }
 };

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view archive(reinterpret_cast<const char*>(data), size);
     std::size_t names = 0;
     std::size_t nameBytes = 0;
-    ForEachZipMemberIn(archive, [&](std::string_view name) {
+    ForEachZipMemberIn(archive, [&](const ZipMember& m) { const std::string_view name = m.name;
         ++names;
         nameBytes += name.size();
     });
