@@ -118,7 +118,9 @@ void DataFolder::removeDeadPrivateFolders(const QString& base)
             auto lock = ClaimOn(folder);
             if (!lock->tryLock(0))
                 continue; // its viewer still runs
-            // Held now, so no other viewer sweeps it at the same time.
+            // Given up again before the folder goes, so that the lock is not
+            // looked for in a folder that is gone.
+            lock->unlock();
             if (!RemoveTree(folder))
                 recoveryFailures_ << QStringLiteral("„%1“").arg(folder);
             continue;

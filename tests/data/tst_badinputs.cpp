@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -56,6 +58,7 @@ struct BadInput {
     QByteArray stopWhileWriting;   // the member during whose writing the time limit strikes
     QStringList moved;             // interval files that must appear in the data folder
     QStringList messageParts;      // each must be in the messages of every pick; none: no message
+    QStringList wrongParts;        // none may be in the messages
     int listed = -1;               // entries of the day index; -1: all moved files
     float totalMm = NAN;           // the day total; NaN: depends on the reader's number rules
     QStringList unreadable;        // listed files whose reading must fail with a message naming them
@@ -479,6 +482,57 @@ private slots:
         }
         {
             BadInput input;
+            input.members = {Sound(12, 0), Plain("Tropolux_202401011205" + QByteArray(290, 'x') + ".csv", "long"), Sound(12, 10)};
+            input.moved = {name1200, name1210};
+            input.messageParts = {QStringLiteral("„Tropolux_202401011205xxx"), QStringLiteral("“: Name zu lang für das Dateisystem")};
+            input.wrongParts = {QStringLiteral("Fehler 50"), QStringLiteral("voll")};
+            input.totalMm = SumOf(2, 0.21f);
+            QTest::newRow("a name too long for the file system") << input;
+        }
+        {
+            BadInput input;
+            RawZipMember other = Sound(12, 5, 9.0f);
+            other.name = "tropolux_202401011205.CSV";
+            input.members = {Sound(12, 5), other};
+            input.moved = {name1205};
+            input.messageParts = {QStringLiteral("„tropolux_202401011205.CSV“: derselbe Name wie „%1“").arg(name1205)};
+            input.totalMm = 0.21f;
+            QTest::newRow("two names that differ only in letter case") << input;
+        }
+        {
+            BadInput input;
+            input.members = {Sound(12, 0), Plain("Tropolux_202401011205.txt", "notes of the logger"),
+                             Plain("Tropolux_20240101.log", "a log")};
+            input.moved = {name1200};
+            input.totalMm = 0.21f;
+            QTest::newRow("files of the day with other extensions, without a word") << input;
+        }
+        {
+            BadInput input;
+            RawZipMember large{name1205.toLatin1()};
+            large.method = RawZipMember::Deflated;
+            large.zeros = 2 * MaxIntervalFileBytes;
+            input.members = {Sound(12, 0), large, Sound(12, 10)};
+            input.moved = {name1200, name1210};
+            input.messageParts = {QStringLiteral("„%1“: zu groß für eine Intervalldatei (2097152 Bytes)").arg(name1205)};
+            input.totalMm = SumOf(2, 0.21f);
+            QTest::newRow("a member declared larger than an interval file") << input;
+        }
+        {
+            BadInput input;
+            RawZipMember liar{name1205.toLatin1()};
+            liar.method = RawZipMember::Deflated;
+            liar.zeros = 64 * MaxIntervalFileBytes;
+            liar.declaredSize = 100;
+            input.members = {Sound(12, 0), liar, Sound(12, 10)};
+            input.moved = {name1200};
+            input.messageParts = {QStringLiteral("„%1“: unvollständig geschrieben").arg(name1205),
+                                  QStringLiteral("„%1“: das Entpacken brach ab").arg(name1210)};
+            input.totalMm = 0.21f;
+            QTest::newRow("a member larger than it declares") << input;
+        }
+        {
+            BadInput input;
             input.archive = false;
             input.messageParts = {QStringLiteral("„Tropolux.zip“ wurde im Ordner"), QStringLiteral("nicht gefunden")};
             input.totalMm = 0.0f;
@@ -572,6 +626,8 @@ private slots:
                 expect(messages.isEmpty(), pickText + QStringLiteral(": a message where none belongs:\n") + shown);
             for (const QString& part : input.messageParts)
                 expect(shown.contains(part), pickText + QStringLiteral(": no „%1“ in the message:\n%2").arg(part, shown));
+            for (const QString& part : input.wrongParts)
+                expect(!shown.contains(part), pickText + QStringLiteral(": „%1“ in the message:\n%2").arg(part, shown));
             expect(Printable(shown), pickText + QStringLiteral(": unprintable message:\n") + shown);
         }
 
@@ -608,6 +664,94 @@ private slots:
         for (const QString& problem : std::as_const(problems))
             qWarning().noquote() << problem;
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems, each in a warning above").arg(problems.size())));
+    }
+
+    // 50,000 members for one day: no more reach the disk than the list
+    // holds, the message stays short, and nothing is left behind.
+    void aFloodOfMembersIsBounded()
+    {
+        QTemporaryDir root;
+        const QString dataDir = root.path() + QStringLiteral("/Daten/");
+        QVERIFY(QDir().mkpath(dataDir));
+        QVERIFY(QDir::setCurrent(root.path()));
+        constexpr int Members = 50'000;
+        QList<RawZipMember> members;
+        QStringList names;
+        for (int i = 0; i < Members; ++i) {
+            names << QStringLiteral("Tropolux_%1%2.csv").arg(Day).arg(i, 6, 10, QLatin1Char('0'));
+            members << Plain(names.last().toLatin1(), "x");
+        }
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(root.filePath(ArchiveName), members, &error), qPrintable(error));
+
+        Extractor extractor;
+        QCOMPARE(extractor.start(ArchiveName, Day, dataDir), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        const ExtractionOutcome outcome = extractor.finish();
+        QCOMPARE(outcome.moved, names.mid(0, MaxIntervalFiles));
+        QCOMPARE(outcome.messages.size(), 1);
+        QVERIFY2(outcome.messages.first().contains(QStringLiteral("%1 weitere").arg(Members - MaxIntervalFiles)),
+                 qPrintable(outcome.messages.first()));
+        QCOMPARE(QDir(dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names.mid(0, MaxIntervalFiles));
+    }
+
+    // A named pipe in the archive's place is no archive; nothing waits on it.
+    void aPipeInTheArchivesPlaceIsRefusedAtOnce()
+    {
+        QTemporaryDir root;
+        const QString dataDir = root.path() + QStringLiteral("/Daten/");
+        QVERIFY(QDir().mkpath(dataDir));
+        QVERIFY(QDir::setCurrent(root.path()));
+        QCOMPARE(::mkfifo(QFile::encodeName(root.filePath(ArchiveName)).constData(), 0600), 0);
+        const DayMembers day = ReadDayMembers(root.filePath(ArchiveName), Day);
+        QVERIFY(!day.known);
+        Extractor extractor;
+        const QString message = extractor.start(ArchiveName, Day, dataDir);
+        QVERIFY2(message.contains(QStringLiteral("kein lesbares Zip-Archiv")) && message.contains(ArchiveName),
+                 qPrintable(message));
+        QVERIFY(!extractor.running());
+        QCOMPARE(QDir(dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A data folder on a small file system that the day overfills: the
+    // member cut short is refused, and each one that never arrived is named.
+    void aFullDiskNamesTheMissingMembers()
+    {
+        QTemporaryDir root;
+        const QString dataDir = root.path() + QStringLiteral("/Daten/");
+        QVERIFY(QDir().mkpath(dataDir));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                        QStringLiteral("size=256k"), QStringLiteral("tmpfs"), dataDir})
+            != 0)
+            QSKIP("no small file system can be mounted here (the test needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {dataDir}); });
+        QVERIFY(QDir::setCurrent(root.path()));
+        // Each member is 100 KiB of noise, so that only two fit.
+        QList<RawZipMember> members;
+        QStringList names;
+        for (int i = 0; i < 6; ++i) {
+            names << FileName(12, 5 * i);
+            QByteArray noise(100 * 1024, '\0');
+            for (qsizetype k = 0; k < noise.size(); ++k)
+                noise[k] = char('a' + (k * 7919 + i) % 26);
+            members << Plain(names.last().toLatin1(), noise);
+        }
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(root.filePath(ArchiveName), members, &error), qPrintable(error));
+
+        Extractor extractor;
+        QCOMPARE(extractor.start(ArchiveName, Day, dataDir), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        const ExtractionOutcome outcome = extractor.finish();
+        const QString shown = outcome.messages.join(QStringLiteral("\n\n"));
+        QVERIFY2(!outcome.moved.isEmpty() && outcome.moved.size() < names.size(), qPrintable(outcome.moved.join(u',')));
+        QCOMPARE(outcome.moved, names.mid(0, outcome.moved.size()));
+        // Every member that did not come in is named, with why.
+        for (const QString& name : names.mid(outcome.moved.size()))
+            QVERIFY2(shown.contains(QStringLiteral("„%1“").arg(name)), qPrintable(name + QStringLiteral(" not in:\n") + shown));
+        QVERIFY2(shown.contains(QStringLiteral("unvollständig geschrieben")) && shown.contains(QStringLiteral("voll")),
+                 qPrintable(shown));
+        QCOMPARE(QDir(dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), outcome.moved);
     }
 };
 
