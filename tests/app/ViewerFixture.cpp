@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -96,6 +97,8 @@ MessageCatcher::MessageCatcher()
             auto* box = qobject_cast<QMessageBox*>(widget);
             if (box && box->isVisible()) {
                 texts << box->text();
+                details << box->detailedText();
+                fitted << box->screen()->availableGeometry().contains(box->frameGeometry());
                 box->accept();
             }
         }

@@ -63,6 +63,8 @@ class MessageCatcher : public QObject {
 public:
     MessageCatcher();
     QStringList texts;
+    QStringList details;  // what each box holds under "Details", if anything
+    QList<bool> fitted;   // whether each box lay wholly on its screen
 
 private:
     QTimer poll_;

@@ -6,6 +6,7 @@
 #include "app/Panels.h"
 #include "chart/CountColours.h"
 #include "data/DayIndex.h"
+#include "tools/fixtures/RawZipArchive.h"
 
 #include <QApplication>
 #include <QDir>
@@ -426,6 +427,41 @@ private slots:
                  qPrintable(messages.texts.last()));
         QCOMPARE(form.LabelReadings(8).caption(), QStringLiteral("0,3 mm"));
         QCOMPARE(form.List1().count(), 2);
+    }
+
+    void aMessageAboutManyMembersFitsOnTheScreen()
+    {
+        // 40 members with names the viewer does not take and 40 that fail
+        // their checksum: each list names 20 and counts the rest, and what
+        // is still too long for the screen goes under "Details".
+        ViewerFolders folders;
+        QList<fixtures::RawZipMember> members;
+        for (int i = 0; i < 40; ++i) {
+            members << fixtures::RawZipMember{QStringLiteral("Tropolux_20090703 %1.csv").arg(i, 2, 10, QLatin1Char('0')).toLatin1(), "x"};
+            fixtures::RawZipMember bad{QStringLiteral("Tropolux_20090703%1%2.csv").arg(i / 12, 2, 10, QLatin1Char('0'))
+                                           .arg(i % 12 * 5, 2, 10, QLatin1Char('0')).toLatin1(), "data"};
+            bad.checksumOf = "other data";
+            members << bad;
+        }
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(folders.workDir() + QStringLiteral("/Tropolux.zip"), members, &error),
+                 qPrintable(error));
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July3);
+
+        QCOMPARE(messages.texts.size(), 1);
+        const QString shown = messages.texts.first();
+        QVERIFY2(shown.count(QLatin1Char('\n')) < 35 && shown.contains(QStringLiteral("„Details“")), qPrintable(shown));
+        QVERIFY(messages.fitted.first());
+        const QString all = messages.details.first();
+        QVERIFY2(all.contains(QStringLiteral("sind beschädigt")) && all.contains(QStringLiteral("keine Intervalldateien")),
+                 qPrintable(all));
+        QCOMPARE(all.count(QStringLiteral("und 20 weitere")), 2);
+        QCOMPARE(all.count(QStringLiteral(": Prüfsumme falsch")), 20);
+        QCOMPARE(form.List1().count(), 0);
     }
 
     void undeletableFileIsNamedAndTheRestGoes()
