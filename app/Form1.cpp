@@ -399,7 +399,7 @@ void Form1::ShowInterval()
 {
     CurrentFile_ = DataDir_ + IntervalFiles_.at(SelectedInterval_);
     // The whole file is read before anything is shown, so that a bad file
-    // leaves the display as it was.
+    // never shows half of its values.
     const auto reading = ReadIntervalFile(CurrentFile_);
     if (!reading.ok()) {
         // The list marks this interval now, so nothing of another may stay
