@@ -60,7 +60,7 @@ private slots:
         const QString archive = folder.filePath(QStringLiteral("Tropolux.zip"));
         QString error;
         QVERIFY2(fixtures::WriteZipArchive(archive, files, fixtures::DefaultArchiveFileTime(), &error), qPrintable(error));
-        QCOMPARE(ArchiveDays(archive), (QList<QDate>{QDate(2009, 6, 30), QDate(2009, 7, 3)}));
+        QCOMPARE(ArchiveDays(archive).days, (QList<QDate>{QDate(2009, 6, 30), QDate(2009, 7, 3)}));
     }
 
     void brokenArchivesHaveNoDays_data()
@@ -82,9 +82,13 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
         file.close();
-        QVERIFY(ArchiveDays(archive).isEmpty());
-        QVERIFY(ArchiveDays(folder.filePath(QStringLiteral("Missing.zip"))).isEmpty());
-        QVERIFY(ArchiveDays(folder.path()).isEmpty());
+        // No days, and a message that names the archive.
+        for (const QString& path : {archive, folder.filePath(QStringLiteral("Missing.zip")), folder.path()}) {
+            const ArchiveDayList list = ArchiveDays(path);
+            QVERIFY(list.days.isEmpty());
+            QVERIFY(list.fault != ZipFault::None);
+            QVERIFY2(list.problem.contains(path), qPrintable(list.problem));
+        }
     }
 };
 

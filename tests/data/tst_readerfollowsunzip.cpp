@@ -104,11 +104,11 @@ bool Lists(int exitCode)
 ReaderView ViewOfReader(const QString& archive)
 {
     ReaderView view;
-    view.fault = ForEachZipMember(archive, [&](std::string_view name) {
-        view.names << QByteArray(name.data(), qsizetype(name.size()));
+    view.fault = ForEachZipMember(archive, [&](const ZipMember& member) {
+        view.names << QByteArray(member.name.data(), qsizetype(member.name.size()));
     });
     std::sort(view.names.begin(), view.names.end());
-    view.days = ArchiveDays(archive);
+    view.days = ArchiveDays(archive).days;
     return view;
 }
 
@@ -356,6 +356,17 @@ private slots:
         if (unzipLists && difference == Difference::None)
             QCOMPARE(unzip.names, expected);
         CompareWithUnzip(archive, difference);
+
+        // Each member holds its name and a line end: the sizes the directory
+        // declares, from the ZIP64 extra field where a writer put them there.
+        if (unzipLists && difference == Difference::None) {
+            QStringList wrongSizes;
+            ForEachZipMember(archive, [&](const ZipMember& member) {
+                if (member.size != member.name.size() + 1)
+                    wrongSizes << QStringLiteral("%1: %2").arg(QString::fromLatin1(member.name.data(), qsizetype(member.name.size()))).arg(member.size);
+            });
+            QVERIFY2(wrongSizes.isEmpty(), qPrintable(wrongSizes.mid(0, 5).join(QStringLiteral(", "))));
+        }
     }
 
     void debianTestArchivesAgreeWithUnzip_data()
