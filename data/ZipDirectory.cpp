@@ -138,11 +138,20 @@ ZipFault Locate(Source& source, Directory& directory)
         const std::optional<std::string_view> tail = source.read(searchStart, fileSize - searchStart);
         if (!tail)
             return ZipFault::CannotOpen;
-        // The record needs its 22 bytes; a signature closer to the end is no record.
-        const std::size_t found = tail->rfind(EndSignature, tail->size() - EndSize);
+        // The record needs its 22 bytes, and in the last partial block unzip
+        // looks no closer to the end. A partial block too short for a record
+        // it skips, though, and then takes a signature at the end of the
+        // whole block before it even where the file ends within the record.
+        std::int64_t last = fileSize - EndSize;
+        const std::int64_t partial = fileSize % SearchBlock;
+        if (fileSize > SearchBlock && partial < EndSize)
+            last = std::max(last, fileSize - partial - std::int64_t(EndSignature.size()));
+        const std::size_t found = tail->rfind(EndSignature, std::size_t(last - searchStart));
         if (found == std::string_view::npos)
             return ZipFault::NoZip;
         recordAt = searchStart + std::int64_t(found);
+        if (recordAt + EndSize > fileSize)
+            return ZipFault::Damaged;
         end = std::string(tail->substr(found, EndSize));
     }
     const std::uint64_t disk = Little(end, 4, 2);

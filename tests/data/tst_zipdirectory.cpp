@@ -227,6 +227,11 @@ private slots:
         qToLittleEndian<quint32>(qFromLittleEndian<quint32>(shortSize.constData() + end + 12) - 8, shortSize.data() + end + 12);
         QTest::newRow("directory size 8 bytes short") << shortSize << ZipFault::Damaged;
         QTest::newRow("end record beyond unzip's search") << good + QByteArray(80'000, '\0') << ZipFault::NoZip;
+        // A file of 3 × 8 KiB + 10 bytes: unzip takes a signature 15 bytes
+        // before the end for the end record, which the file cuts off.
+        QByteArray cutOff = good + QByteArray(3 * 8192 + 10 - good.size(), 't');
+        cutOff.replace(cutOff.size() - 15, 4, QByteArray("PK\x05\x06", 4));
+        QTest::newRow("end record cut off by the file's end") << cutOff << ZipFault::Damaged;
         QByteArray longName = good;
         longName[directory + 28] = char(0xFF); // a name running past the directory
         longName[directory + 29] = char(0xFF);
