@@ -1,7 +1,5 @@
 #include "app/DatePicker.h"
 
-#include "data/ArchiveDays.h"
-
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextCharFormat>
@@ -44,27 +42,35 @@ void DatePicker::Invoke(int operation, const QString& archiveName)
 void DatePicker::markArchiveDays(const QString& archiveName)
 {
     // Five years of intervals are some 180,000 members: too many to list on
-    // the window's thread without a pause the user would feel.
+    // the window's thread without a pause the user would feel. The archive
+    // was only checked at its end when it was opened, so the damage that
+    // its directory may hold is found and reported from here.
     listing_.setFuture(QtConcurrent::run(ArchiveDays, QFileInfo(archiveName).absoluteFilePath()));
 }
 
 void DatePicker::ClearArchiveDays()
 {
     // A new future leaves the old listing's result unheard.
-    listing_.setFuture(QFuture<QList<QDate>>());
+    listing_.setFuture(QFuture<ArchiveDayList>());
     setDateTextFormat(QDate(), QTextCharFormat());
     marked_.clear();
 }
 
-void DatePicker::showArchiveDays(const QList<QDate>& days)
+void DatePicker::showArchiveDays(const ArchiveDayList& list)
 {
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    for (const QDate& day : days) {
+    for (const QDate& day : list.days) {
         setDateTextFormat(day, bold);
         marked_.append(day);
     }
     emit ArchiveDaysMarked();
+    // Only what the check at opening could not see: the rest the user has
+    // heard of already. Last, since the window shows the message in a
+    // dialog of its own, which keeps this call from returning until the
+    // user closes it.
+    if (!list.problem.isEmpty() && !list.problemAtTheEnd)
+        emit ArchiveUnreadable(list.problem);
 }
 
 } // namespace tropolux

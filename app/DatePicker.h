@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ArchiveDays.h"
+
 #include <QCalendarWidget>
 #include <QDate>
 #include <QFutureWatcher>
@@ -37,16 +39,22 @@ public:
 
 signals:
     void AfterUpdate();
-    // The archive's days are marked: in bold, and in markedDays().
+    // The archive's days are marked: in bold, and in markedDays(). Also
+    // when there are none.
     void ArchiveDaysMarked();
+    // Reading the archive's directory beside the window found damage that
+    // the check at opening (ArchiveProblem, which reads the end records
+    // only) did not: a German message for the user. Raised after
+    // ArchiveDaysMarked, which came with no days.
+    void ArchiveUnreadable(const QString& message);
 
 private:
     void markArchiveDays(const QString& archiveName);
-    void showArchiveDays(const QList<QDate>& days);
+    void showArchiveDays(const ArchiveDayList& list);
 
     bool settingValue_ = false;
     QList<QDate> marked_;
-    QFutureWatcher<QList<QDate>> listing_;
+    QFutureWatcher<ArchiveDayList> listing_;
 };
 
 } // namespace tropolux

@@ -117,6 +117,7 @@ void Form1::connectEvents()
     connect(cmdCalendar_, &QPushButton::clicked, this, [this] { CmdCalendar_Click(); });
     connect(cmdExit_, &QPushButton::clicked, this, [this] { CmdExit_Click(); });
     connect(calendar1_, &DatePicker::AfterUpdate, this, [this] { Calendar1_AfterUpdate(); });
+    connect(calendar1_, &DatePicker::ArchiveUnreadable, this, [this](const QString& message) { showMessages({message}); });
 
     // Like a list box of the classic desktop, the list reports a click also
     // when the keyboard moves the selection. A mouse press moves it with the

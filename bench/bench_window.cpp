@@ -13,8 +13,15 @@
 //       the calendar as a user does: the time until the window's handler has
 //       returned, and, in the same run, the time Info-ZIP unzip alone takes
 //       to extract that day into an empty folder.
+//   bench_window open ARCHIVE
+//       With Tropolux.zip of the working folder in the window, opens ARCHIVE
+//       as Ctrl+O does, then opens the date picker, while a timer ticks
+//       every 5 ms: the longest gap between ticks from the opening until
+//       300 ms after the new archive's days are marked, and how long the
+//       opening itself held the window. Peak memory is measured from
+//       outside.
 //
-// The last two print one line of JSON. Every run has a program folder of its
+// The last three print one line of JSON. Every run has a program folder of its
 // own, so that no interval files of an earlier run are found.
 
 #include "app/DatePicker.h"
@@ -25,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -162,6 +170,60 @@ int Picker()
     return 0;
 }
 
+int Open(const QString& archive)
+{
+    FreshWindow window;
+    DatePicker& picker = window->Calendar1();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = -1;
+    qint64 longestGap = 0;
+    qint64 opened = -1;
+    qint64 openMs = -1;
+    qint64 marked = -1;
+
+    const auto tick = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (opened >= 0)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+        if (opened >= 0 && marked < 0 && !picker.markedDays().isEmpty())
+            marked = now;
+    };
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    ticker.start();
+
+    QTimer::singleShot(50, [&] {
+        tick();
+        opened = clock.nsecsElapsed();
+        window->OpenArchive(archive);
+        openMs = clock.nsecsElapsed() - opened;
+        if (window->ArchiveName() != QFileInfo(archive).absoluteFilePath())
+            Fail(QStringLiteral("the window did not take %1").arg(archive));
+        QTest::mouseClick(&window->CmdCalendar(), Qt::LeftButton);
+        if (marked < 0 && !picker.markedDays().isEmpty())
+            marked = clock.nsecsElapsed();
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (marked >= 0 && now - marked > 300'000'000)
+            QCoreApplication::quit();
+        if (opened >= 0 && now - opened > MarkingLimitMs * 1'000'000LL)
+            Fail(QStringLiteral("the archive's days were not marked within %1 ms").arg(MarkingLimitMs));
+    });
+    watch.start(20);
+    QApplication::exec();
+
+    std::printf("{\"longest_gap_ms\": %.3f, \"open_ms\": %.3f, \"marked_ms\": %.3f, \"marked_days\": %lld}\n",
+                Ms(longestGap), Ms(openMs), Ms(marked - opened), static_cast<long long>(picker.markedDays().size()));
+    return 0;
+}
+
 // A user's click on the day in the calendar's view, turning its page first.
 void ClickDay(DatePicker& picker, QDate day)
 {
@@ -250,6 +312,8 @@ int main(int argc, char* argv[])
         return Picker();
     if (mode == QLatin1String("pick") && arguments.size() == 3)
         return Pick(arguments.at(2));
-    QTextStream(stderr) << "usage: bench_window startup | picker | pick YYYYMMDD\n";
+    if (mode == QLatin1String("open") && arguments.size() == 3)
+        return Open(arguments.at(2));
+    QTextStream(stderr) << "usage: bench_window startup | picker | pick YYYYMMDD | open ARCHIVE\n";
     return 2;
 }

@@ -36,6 +36,22 @@ int Digits(std::string_view text, std::size_t at, std::size_t digits)
     return value;
 }
 
+QString ProblemText(const QString& archivePath, ZipFault fault, const QString& why)
+{
+    switch (fault) {
+    case ZipFault::None:
+        return {};
+    case ZipFault::CannotOpen:
+        return QStringLiteral("Das Archiv „%1“ lässt sich nicht lesen: %2.").arg(archivePath, why);
+    case ZipFault::NoZip:
+        return QStringLiteral("„%1“ ist kein Zip-Archiv.").arg(archivePath);
+    case ZipFault::Damaged:
+        break;
+    }
+    return QStringLiteral("Das Zip-Archiv „%1“ ist beschädigt: sein Inhaltsverzeichnis passt nicht zur Datei.")
+        .arg(archivePath);
+}
+
 } // namespace
 
 std::optional<QDate> DayOfMemberName(std::string_view name)
@@ -47,7 +63,7 @@ std::optional<QDate> DayOfMemberName(std::string_view name)
         return std::nullopt;
     if (!SameLetters(name.substr(0, Prefix.size()), Prefix)
         || !SameLetters(name.substr(name.size() - Extension.size()), Extension)
-        || name.find('/') != std::string_view::npos)
+        || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
         return std::nullopt;
     const int year = Digits(name, Prefix.size(), 4);
     const int month = Digits(name, Prefix.size() + 4, 2);
@@ -66,34 +82,33 @@ QString ArchiveProblem(const QString& archivePath)
     if (!file.isFile())
         return QStringLiteral("„%1“ ist keine Datei und damit kein Zip-Archiv.").arg(archivePath);
     QString why;
-    switch (ForEachZipMember(archivePath, [](const ZipMember&) {}, &why)) {
-    case ZipFault::None:
-        return {};
-    case ZipFault::CannotOpen:
-        return QStringLiteral("Das Archiv „%1“ lässt sich nicht lesen: %2.").arg(archivePath, why);
-    case ZipFault::NoZip:
-        return QStringLiteral("„%1“ ist kein Zip-Archiv.").arg(archivePath);
-    case ZipFault::Damaged:
-        break;
-    }
-    return QStringLiteral("Das Zip-Archiv „%1“ ist beschädigt: sein Inhaltsverzeichnis passt nicht zur Datei.")
-        .arg(archivePath);
+    const ZipFault fault = CheckZipEnd(archivePath, &why);
+    return ProblemText(archivePath, fault, why);
 }
 
-QList<QDate> ArchiveDays(const QString& archivePath)
+ArchiveDayList ArchiveDays(const QString& archivePath)
 {
     std::set<QDate> days;
     QDate last;
-    const ZipFault fault = ForEachZipMember(archivePath, [&](const ZipMember& member) {
-        const std::optional<QDate> day = DayOfMemberName(member.name);
-        // A logger writes a day's members one after the other.
-        if (day && *day != last)
-            days.insert(last = *day);
-    });
+    QString why;
+    ArchiveDayList list;
+    list.fault = ForEachZipMember(
+        archivePath,
+        [&](const ZipMember& member) {
+            const std::optional<QDate> day = DayOfMemberName(member.name);
+            // A logger writes a day's members one after the other.
+            if (day && *day != last)
+                days.insert(last = *day);
+        },
+        &why);
     // Days from half a directory would be a guess.
-    if (fault != ZipFault::None)
-        return {};
-    return QList<QDate>(days.begin(), days.end());
+    if (list.fault != ZipFault::None) {
+        list.problem = ProblemText(archivePath, list.fault, why);
+        list.problemAtTheEnd = CheckZipEnd(archivePath) != ZipFault::None;
+        return list;
+    }
+    list.days = QList<QDate>(days.begin(), days.end());
+    return list;
 }
 
 } // namespace tropolux

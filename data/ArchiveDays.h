@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ZipDirectory.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -12,18 +14,30 @@ namespace tropolux {
 // The day of an archive member that is an interval file at the archive's
 // top level, as the day index would find it after extraction: "Tropolux_"
 // in any letter case, eight digits of a real date, then anything without a
-// folder separator, then ".csv" in any letter case.
+// folder separator, then ".csv" in any letter case. A name with a NUL byte
+// is none: unzip ends the name there.
 std::optional<QDate> DayOfMemberName(std::string_view name);
 
-// The days for which the archive holds interval files, sorted, each once.
-// Read in-process from the archive's central directory, which is quick even
-// for years of members; no member is extracted. A missing, unreadable or
-// damaged archive has none. Safe to call from any thread.
-QList<QDate> ArchiveDays(const QString& archivePath);
+struct ArchiveDayList {
+    QList<QDate> days;             // sorted, each once; none unless the whole directory was read
+    ZipFault fault = ZipFault::None;
+    QString problem;               // German, for the user; empty without a fault
+    // Whether ArchiveProblem tells of the fault too: then the window said
+    // so when it opened the archive, and the extractor says so at a pick.
+    bool problemAtTheEnd = false;
+};
+
+// The days for which the archive holds interval files, read in-process
+// from the archive's central directory, which is quick even for years of
+// members; no member is extracted. A missing, unreadable or damaged archive
+// has none, and a message that says why. Safe to call from any thread;
+// reads the whole directory, so not for the window's thread.
+ArchiveDayList ArchiveDays(const QString& archivePath);
 
 // A German message when `archivePath` is missing, no ordinary file, or no
-// readable zip archive; the empty text when its directory reads well. Only
-// the directory is read, so this is quick for any size.
+// readable zip archive; the empty text when its end records lead to a
+// directory. Only the end of the file is read, so this is quick for any
+// size: damage inside the directory shows when ArchiveDays reads it.
 QString ArchiveProblem(const QString& archivePath);
 
 } // namespace tropolux

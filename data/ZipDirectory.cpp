@@ -17,15 +17,30 @@ namespace tropolux {
 namespace {
 
 // Record signatures and sizes of the zip format (APPNOTE 4.3).
-constexpr std::uint32_t EndSignature = 0x06054b50;
-constexpr std::uint32_t Zip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t Zip64EndSignature = 0x06064b50;
-constexpr std::uint32_t DirectoryEntrySignature = 0x02014b50;
+constexpr std::string_view EndSignature("PK\x05\x06", 4);
+constexpr std::string_view Zip64LocatorSignature("PK\x06\x07", 4);
+constexpr std::string_view Zip64EndSignature("PK\x06\x06", 4);
+constexpr std::string_view DirectoryEntrySignature("PK\x01\x02", 4);
 constexpr std::int64_t EndSize = 22;
 constexpr std::int64_t Zip64LocatorSize = 20;
 constexpr std::int64_t Zip64EndSize = 56;
 constexpr std::int64_t DirectoryEntrySize = 46;
-constexpr std::int64_t MaxCommentSize = 0xFFFF;
+constexpr std::uint16_t Zip64ExtraId = 0x0001;
+constexpr std::uint32_t Saturated32 = 0xFFFFFFFF;
+constexpr std::uint16_t Saturated16 = 0xFFFF;
+
+// Where unzip looks for the end record when it extracts: in blocks of 8 KiB
+// aligned to the file's end, the last partial block first, then whole
+// blocks back to the one that ends 66,000 bytes or more before the end.
+// The last signature found counts, whatever its comment length says, so
+// bytes after the record do not hide it. unzip's zipinfo mode (-Z) searches
+// the whole file instead, but an archive it alone finds cannot be extracted.
+constexpr std::int64_t SearchBlock = 8192;
+constexpr std::int64_t SearchLength = 66'000;
+
+// Directory bytes are read this much at a time: a ten-year archive's
+// directory costs no more memory than a small one's.
+constexpr std::int64_t WindowBytes = 1 << 20;
 
 std::uint64_t Little(std::string_view bytes, std::size_t at, int size)
 {
@@ -35,137 +50,341 @@ std::uint64_t Little(std::string_view bytes, std::size_t at, int size)
     return value;
 }
 
-// Reads `length` bytes at `offset`, or nothing when they are not all there.
-using ReadAt = std::function<std::optional<std::string>(std::int64_t offset, std::int64_t length)>;
+// Bytes of the archive by offset.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual std::int64_t size() const = 0;
+    // `length` bytes at `offset`, which the caller has checked against
+    // size(); valid until the next read. Nothing when they cannot be read.
+    virtual std::optional<std::string_view> read(std::int64_t offset, std::int64_t length) = 0;
+};
 
-ZipFault Walk(std::int64_t archiveSize, const ReadAt& readAt, const MemberSink& member)
-{
-    if (archiveSize < EndSize)
-        return ZipFault::NoZip;
-    // The end record stands last, after a comment of up to 64 KiB.
-    const std::int64_t tailSize = std::min(archiveSize, EndSize + MaxCommentSize);
-    const std::int64_t tailStart = archiveSize - tailSize;
-    const std::optional<std::string> tail = readAt(tailStart, tailSize);
-    if (!tail)
-        return ZipFault::CannotOpen;
-    std::int64_t end = -1;
-    for (std::int64_t at = tailSize - EndSize; at >= 0; --at) {
-        if (Little(*tail, at, 4) == EndSignature && at + EndSize + std::int64_t(Little(*tail, at + 20, 2)) == tailSize) {
-            end = at;
-            break;
+class MemorySource : public Source {
+public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    std::int64_t size() const override { return std::int64_t(bytes_.size()); }
+    std::optional<std::string_view> read(std::int64_t offset, std::int64_t length) override
+    {
+        if (offset < 0 || length < 0 || offset > size() || length > size() - offset)
+            return std::nullopt;
+        return bytes_.substr(std::size_t(offset), std::size_t(length));
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+class FileSource : public Source {
+public:
+    FileSource(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+    std::int64_t size() const override { return size_; }
+    std::optional<std::string_view> read(std::int64_t offset, std::int64_t length) override
+    {
+        if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset)
+            return std::nullopt;
+        // resize() keeps the capacity: the windows reuse one buffer.
+        buffer_.resize(std::size_t(length));
+        std::int64_t done = 0;
+        while (done < length) {
+            const ssize_t got = ::pread(fd_, buffer_.data() + done, std::size_t(length - done), offset + done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                // A file that shrank while read reads as unreadable, not as damaged.
+                if (got == 0)
+                    errno = EIO;
+                return std::nullopt;
+            }
+            done += got;
         }
+        return std::string_view(buffer_);
     }
-    if (end < 0)
+
+private:
+    int fd_;
+    std::int64_t size_;
+    std::string buffer_;
+};
+
+// Where the directory lies and what the end records say of it.
+struct Directory {
+    std::int64_t start = 0;
+    std::int64_t size = 0;
+    std::uint64_t count = 0;
+    bool zip64 = false; // the count is checked in full, not modulo 65,536
+    bool empty = false;
+};
+
+// The lowest offset unzip searches for the end record in a file of `size` bytes.
+std::int64_t SearchStart(std::int64_t size)
+{
+    if (size <= SearchBlock)
+        return 0;
+    const std::int64_t partial = size % SearchBlock;
+    const std::int64_t blocks = (SearchLength - partial + SearchBlock - 1) / SearchBlock;
+    return std::max<std::int64_t>(0, size - partial - blocks * SearchBlock);
+}
+
+ZipFault Locate(Source& source, Directory& directory)
+{
+    const std::int64_t fileSize = source.size();
+    if (fileSize < EndSize)
         return ZipFault::NoZip;
-
-    std::uint64_t entries = Little(*tail, end + 10, 2);
-    std::uint64_t directorySize = Little(*tail, end + 12, 4);
-    std::uint64_t directoryOffset = Little(*tail, end + 16, 4);
-    const std::int64_t endOffset = tailStart + end;
-    if (entries == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
-        // Too many members or too large for the classic record: ZIP64.
-        if (endOffset < Zip64LocatorSize)
+    const std::int64_t searchStart = SearchStart(fileSize);
+    std::int64_t recordAt = -1;
+    std::string end;
+    {
+        const std::optional<std::string_view> tail = source.read(searchStart, fileSize - searchStart);
+        if (!tail)
+            return ZipFault::CannotOpen;
+        // The record needs its 22 bytes, and in the last partial block unzip
+        // looks no closer to the end. A partial block too short for a record
+        // it skips, though, and then takes a signature at the end of the
+        // whole block before it even where the file ends within the record.
+        std::int64_t last = fileSize - EndSize;
+        const std::int64_t partial = fileSize % SearchBlock;
+        if (fileSize > SearchBlock && partial < EndSize)
+            last = std::max(last, fileSize - partial - std::int64_t(EndSignature.size()));
+        const std::size_t found = tail->rfind(EndSignature, std::size_t(last - searchStart));
+        if (found == std::string_view::npos)
+            return ZipFault::NoZip;
+        recordAt = searchStart + std::int64_t(found);
+        if (recordAt + EndSize > fileSize)
             return ZipFault::Damaged;
-        const std::optional<std::string> locator = readAt(endOffset - Zip64LocatorSize, Zip64LocatorSize);
-        if (!locator || Little(*locator, 0, 4) != Zip64LocatorSignature)
-            return ZipFault::Damaged;
-        const std::uint64_t zip64EndOffset = Little(*locator, 8, 8);
-        if (zip64EndOffset > std::uint64_t(endOffset - Zip64LocatorSize - Zip64EndSize))
-            return ZipFault::Damaged;
-        const std::optional<std::string> zip64End = readAt(std::int64_t(zip64EndOffset), Zip64EndSize);
-        if (!zip64End || Little(*zip64End, 0, 4) != Zip64EndSignature)
-            return ZipFault::Damaged;
-        entries = Little(*zip64End, 32, 8);
-        directorySize = Little(*zip64End, 40, 8);
-        directoryOffset = Little(*zip64End, 48, 8);
+        end = std::string(tail->substr(found, EndSize));
     }
-    if (directorySize > std::uint64_t(MaxZipDirectoryBytes) || directoryOffset > std::uint64_t(endOffset)
-        || directorySize > std::uint64_t(endOffset) - directoryOffset)
-        return ZipFault::Damaged;
+    const std::uint64_t disk = Little(end, 4, 2);
+    const std::uint64_t directoryDisk = Little(end, 6, 2);
+    const std::uint64_t diskCount = Little(end, 8, 2);
+    std::uint64_t count = Little(end, 10, 2);
+    std::uint64_t size = Little(end, 12, 4);
+    std::uint64_t offset = Little(end, 16, 4);
+    bool zip64 = false;
 
-    const std::optional<std::string> directory = readAt(std::int64_t(directoryOffset), std::int64_t(directorySize));
-    if (!directory)
-        return ZipFault::CannotOpen;
-    const std::string_view bytes(*directory);
-    std::size_t at = 0;
-    for (std::uint64_t n = 0; n < entries; ++n) {
-        if (bytes.size() - at < std::size_t(DirectoryEntrySize) || Little(bytes, at, 4) != DirectoryEntrySignature)
-            return ZipFault::Damaged;
-        const std::size_t nameSize = Little(bytes, at + 28, 2);
-        const std::size_t extraSize = Little(bytes, at + 30, 2);
-        const std::size_t commentSize = Little(bytes, at + 32, 2);
-        const std::size_t entrySize = DirectoryEntrySize + nameSize + extraSize + commentSize;
-        if (bytes.size() - at < entrySize)
-            return ZipFault::Damaged;
-        ZipMember entry{bytes.substr(at + DirectoryEntrySize, nameSize), Little(bytes, at + 24, 4)};
-        if (entry.size == 0xFFFFFFFF) {
-            // The ZIP64 extra field leads with the uncompressed size.
-            std::size_t field = at + DirectoryEntrySize + nameSize;
-            const std::size_t extraEnd = field + extraSize;
-            while (extraEnd - field >= 4) {
-                const std::size_t fieldSize = Little(bytes, field + 2, 2);
-                if (Little(bytes, field, 2) == 0x0001 && fieldSize >= 8 && extraEnd - field - 4 >= 8) {
-                    entry.size = Little(bytes, field + 4, 8);
+    // A ZIP64 locator before the record makes unzip read the ZIP64 end
+    // record: where the locator says, or, when bytes before the archive
+    // moved it, right before the locator. Its values stand in for the
+    // classic fields that are saturated, and only when the others agree
+    // with it; otherwise unzip goes by the classic record alone.
+    if (recordAt >= Zip64LocatorSize) {
+        const std::int64_t locatorAt = recordAt - Zip64LocatorSize;
+        const std::optional<std::string_view> locatorBytes = source.read(locatorAt, Zip64LocatorSize);
+        if (!locatorBytes)
+            return ZipFault::CannotOpen;
+        const std::string locator(*locatorBytes);
+        if (locator.compare(0, 4, Zip64LocatorSignature) == 0 && Little(locator, 4, 4) == 0
+            && Little(locator, 16, 4) == 1) {
+            std::int64_t zip64At = -1;
+            std::string zip64End;
+            const std::uint64_t written = Little(locator, 8, 8);
+            // Where the locator points past the file, unzip gives up.
+            if (written > std::uint64_t(fileSize - Zip64EndSize))
+                return ZipFault::Damaged;
+            for (const std::uint64_t candidate : {written, std::uint64_t(std::max<std::int64_t>(locatorAt - Zip64EndSize, 0))}) {
+                if (std::int64_t(candidate) + Zip64EndSize > locatorAt)
+                    continue;
+                const std::optional<std::string_view> bytes = source.read(std::int64_t(candidate), Zip64EndSize);
+                if (!bytes)
+                    return ZipFault::CannotOpen;
+                if (bytes->substr(0, 4) == Zip64EndSignature) {
+                    zip64At = std::int64_t(candidate);
+                    zip64End = std::string(*bytes);
                     break;
                 }
-                field += 4 + std::min(fieldSize, extraEnd - field - 4);
+            }
+            if (zip64At < 0)
+                return ZipFault::Damaged;
+            const std::uint64_t disk64 = Little(zip64End, 16, 4);
+            const std::uint64_t directoryDisk64 = Little(zip64End, 20, 4);
+            const std::uint64_t diskCount64 = Little(zip64End, 24, 8);
+            const std::uint64_t count64 = Little(zip64End, 32, 8);
+            const std::uint64_t size64 = Little(zip64End, 40, 8);
+            const std::uint64_t offset64 = Little(zip64End, 48, 8);
+            const auto agrees = [](std::uint64_t classic, std::uint64_t saturated, std::uint64_t wide) {
+                return classic == saturated || classic == wide;
+            };
+            if (agrees(disk, Saturated16, disk64) && agrees(directoryDisk, Saturated16, directoryDisk64)
+                && agrees(diskCount, Saturated16, diskCount64) && agrees(count, Saturated16, count64)
+                && agrees(size, Saturated32, size64) && agrees(offset, Saturated32, offset64)) {
+                zip64 = true;
+                count = count64;
+                size = size64;
+                offset = offset64;
+                recordAt = zip64At;
             }
         }
-        member(entry);
+    }
+
+    // An archive with no directory at all is empty; unzip says so and ends
+    // without an error, whatever the count.
+    if (offset == 0 && size == 0) {
+        directory.empty = true;
+        return ZipFault::None;
+    }
+    // The directory ends where the end records begin. unzip takes any bytes
+    // short of that for bytes before the archive (a program stub), which
+    // move every offset alike; the reverse, a directory that would run
+    // into the end records, it reports as bytes missing.
+    if (offset > std::uint64_t(recordAt) || size > std::uint64_t(recordAt) - offset)
+        return ZipFault::Damaged;
+    const std::int64_t before = recordAt - std::int64_t(offset + size);
+    // A zero offset with bytes before it is unzip's "NULL central directory
+    // offset", an error.
+    if (before > 0 && offset == 0)
+        return ZipFault::Damaged;
+    if (size > std::uint64_t(MaxZipDirectoryBytes))
+        return ZipFault::Damaged;
+    const std::int64_t start = std::int64_t(offset) + before;
+    if (start + std::int64_t(DirectoryEntrySignature.size()) > fileSize)
+        return ZipFault::Damaged;
+    const std::optional<std::string_view> first = source.read(start, std::int64_t(DirectoryEntrySignature.size()));
+    if (!first)
+        return ZipFault::CannotOpen;
+    // Where the stub's length does not lead to the directory, unzip still
+    // finds it at the written offset when the size was written wrong, but
+    // counts that an error ("Compensating...").
+    if (*first != DirectoryEntrySignature)
+        return ZipFault::Damaged;
+    directory.start = start;
+    directory.size = std::int64_t(size);
+    directory.count = count;
+    directory.zip64 = zip64;
+    return ZipFault::None;
+}
+
+// The uncompressed size from a directory entry's ZIP64 extra field, which
+// holds the saturated fields of the entry in a fixed order, this one first.
+std::optional<std::uint64_t> Zip64Size(std::string_view extra)
+{
+    std::size_t at = 0;
+    while (extra.size() - at >= 4) {
+        const std::size_t id = Little(extra, at, 2);
+        const std::size_t length = Little(extra, at + 2, 2);
+        if (extra.size() - at - 4 < length)
+            return std::nullopt;
+        if (id == Zip64ExtraId && length >= 8)
+            return Little(extra, at + 4, 8);
+        at += 4 + length;
+    }
+    return std::nullopt;
+}
+
+// Walks the directory entry by entry, as far as its size reaches. unzip
+// walks it by signature and takes the count as a check only: it ends at
+// the first bytes that are no entry, and the archive is sound when the
+// entries it met match the count, modulo 65,536 unless a ZIP64 record gave
+// it (writers of more than 65,535 members without ZIP64 keep the low 16
+// bits).
+ZipFault Walk(Source& source, const Directory& directory, const MemberSink& member)
+{
+    const std::int64_t end = directory.start + directory.size;
+    std::int64_t windowStart = 0;
+    std::string_view window;
+    // The bytes [at, at + length), from the window or from a new one
+    // starting at `at`; an entry never spans two windows.
+    const auto bytes = [&](std::int64_t at, std::int64_t length) -> std::optional<std::string_view> {
+        if (at < windowStart || at + length > windowStart + std::int64_t(window.size())) {
+            const std::optional<std::string_view> read = source.read(at, std::max(length, std::min(WindowBytes, end - at)));
+            if (!read)
+                return std::nullopt;
+            window = *read;
+            windowStart = at;
+        }
+        return window.substr(std::size_t(at - windowStart), std::size_t(length));
+    };
+
+    std::uint64_t entries = 0;
+    std::int64_t at = directory.start;
+    while (end - at >= std::int64_t(DirectoryEntrySignature.size())) {
+        std::optional<std::string_view> fixed = bytes(at, std::min(DirectoryEntrySize, end - at));
+        if (!fixed)
+            return ZipFault::CannotOpen;
+        if (fixed->substr(0, 4) != DirectoryEntrySignature)
+            break;
+        // An entry that runs into the end records is damage.
+        if (fixed->size() < std::size_t(DirectoryEntrySize))
+            return ZipFault::Damaged;
+        const std::int64_t nameSize = std::int64_t(Little(*fixed, 28, 2));
+        const std::int64_t extraSize = std::int64_t(Little(*fixed, 30, 2));
+        const std::int64_t commentSize = std::int64_t(Little(*fixed, 32, 2));
+        const std::int64_t entrySize = DirectoryEntrySize + nameSize + extraSize + commentSize;
+        if (entrySize > end - at)
+            return ZipFault::Damaged;
+        const std::optional<std::string_view> entry = bytes(at, entrySize);
+        if (!entry)
+            return ZipFault::CannotOpen;
+        ZipMember found;
+        found.name = entry->substr(std::size_t(DirectoryEntrySize), std::size_t(nameSize));
+        found.size = Little(*entry, 24, 4);
+        if (found.size == Saturated32) {
+            if (const std::optional<std::uint64_t> wide =
+                    Zip64Size(entry->substr(std::size_t(DirectoryEntrySize + nameSize), std::size_t(extraSize))))
+                found.size = *wide;
+        }
+        member(found);
+        ++entries;
         at += entrySize;
     }
-    return ZipFault::None;
+    const std::uint64_t checked = directory.zip64 ? entries : entries & 0xFFFF;
+    return checked == directory.count ? ZipFault::None : ZipFault::Damaged;
+}
+
+ZipFault LocateAndWalk(Source& source, const MemberSink* member)
+{
+    Directory directory;
+    const ZipFault fault = Locate(source, directory);
+    if (fault != ZipFault::None || directory.empty || !member)
+        return fault;
+    return Walk(source, directory, *member);
+}
+
+// Opens the archive without blocking and without following it into
+// anything but a regular file: a FIFO named like an archive would block the
+// reading thread for good, a device could be endless.
+ZipFault OnArchiveFile(const QString& archivePath, const MemberSink* member, QString* systemError)
+{
+    const auto failed = [systemError](int error) {
+        if (systemError)
+            *systemError = QString::fromLocal8Bit(std::strerror(error));
+        return ZipFault::CannotOpen;
+    };
+    const int fd = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno);
+    struct stat status {};
+    const bool known = ::fstat(fd, &status) == 0;
+    if (!known || !S_ISREG(status.st_mode)) {
+        const int error = !known ? errno : S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return failed(error);
+    }
+    FileSource source(fd, status.st_size);
+    errno = 0;
+    const ZipFault fault = LocateAndWalk(source, member);
+    const int error = errno ? errno : EIO;
+    ::close(fd);
+    if (fault == ZipFault::CannotOpen)
+        return failed(error);
+    return fault;
 }
 
 } // namespace
 
 ZipFault ForEachZipMember(const QString& archivePath, const MemberSink& member, QString* systemError)
 {
-    const auto failed = [systemError] {
-        if (systemError)
-            *systemError = QString::fromLocal8Bit(std::strerror(errno));
-        return ZipFault::CannotOpen;
-    };
-    const int fd = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return failed();
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        if (S_ISDIR(status.st_mode))
-            errno = EISDIR;
-        const ZipFault fault = failed();
-        ::close(fd);
-        return fault;
-    }
-    const ReadAt readAt = [fd](std::int64_t offset, std::int64_t length) -> std::optional<std::string> {
-        std::string buffer(std::size_t(length), '\0');
-        std::int64_t done = 0;
-        while (done < length) {
-            const ssize_t got = ::pread(fd, buffer.data() + done, std::size_t(length - done), offset + done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return std::nullopt;
-            done += got;
-        }
-        return buffer;
-    };
-    const ZipFault fault = Walk(status.st_size, readAt, member);
-    if (fault == ZipFault::CannotOpen && systemError)
-        *systemError = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
-    ::close(fd);
-    return fault;
+    return OnArchiveFile(archivePath, &member, systemError);
 }
 
 ZipFault ForEachZipMemberIn(std::string_view archive, const MemberSink& member)
 {
-    const ReadAt readAt = [archive](std::int64_t offset, std::int64_t length) -> std::optional<std::string> {
-        if (offset < 0 || length < 0 || std::uint64_t(offset) > archive.size()
-            || std::uint64_t(length) > archive.size() - std::uint64_t(offset))
-            return std::nullopt;
-        return std::string(archive.substr(std::size_t(offset), std::size_t(length)));
-    };
-    return Walk(std::int64_t(archive.size()), readAt, member);
+    MemorySource source(archive);
+    return LocateAndWalk(source, &member);
+}
+
+ZipFault CheckZipEnd(const QString& archivePath, QString* systemError)
+{
+    return OnArchiveFile(archivePath, nullptr, systemError);
 }
 
 } // namespace tropolux

@@ -145,6 +145,38 @@ private slots:
         QVERIFY2(messages.texts.last().contains(archive), qPrintable(messages.texts.last()));
     }
 
+    void directoryDamageIsReportedWhenThePickerReadsIt()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(FirstArchive(), QStringLiteral("Kaputt.zip"));
+        // One member fewer in the count than the directory holds: the end
+        // records look sound, the directory does not (unzip refuses it too).
+        const QString archive = folders.workDir() + QStringLiteral("Kaputt.zip");
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        QVERIFY(end > 0 && bytes[end + 10] > 1);
+        bytes[end + 8] = bytes[end + 10] = char(bytes[end + 10] - 1);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        file.close();
+
+        MessageCatcher messages;
+        Form1 form(folders.programFile(), archive);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The check at start reads the end records alone and lets it pass.
+        QTest::qWait(50);
+        QCOMPARE(messages.texts, QStringList());
+        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(marks.wait());
+        QCOMPARE(form.Calendar1().markedDays(), QList<QDate>());
+        QTRY_COMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(archive) && messages.texts.first().contains(QStringLiteral("beschädigt")),
+                 qPrintable(messages.texts.first()));
+    }
+
     void anotherArchiveReplacesTheFirstAsIfStartedWithIt()
     {
         ViewerFolders folders;

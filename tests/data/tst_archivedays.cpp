@@ -60,31 +60,59 @@ private slots:
         const QString archive = folder.filePath(QStringLiteral("Tropolux.zip"));
         QString error;
         QVERIFY2(fixtures::WriteZipArchive(archive, files, fixtures::DefaultArchiveFileTime(), &error), qPrintable(error));
-        QCOMPARE(ArchiveDays(archive), (QList<QDate>{QDate(2009, 6, 30), QDate(2009, 7, 3)}));
+        QCOMPARE(ArchiveDays(archive).days, (QList<QDate>{QDate(2009, 6, 30), QDate(2009, 7, 3)}));
     }
 
     void brokenArchivesHaveNoDays_data()
     {
         QTest::addColumn<QByteArray>("contents");
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("text") << QByteArray("Tropolux_20090703123500.csv\n");
-        QTest::newRow("local header only") << QByteArray("PK\x03\x04Tropolux_20090703123500.csv", 31);
+        QTest::addColumn<bool>("atTheEnd"); // whether ArchiveProblem tells of it too
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("text") << QByteArray("Tropolux_20090703123500.csv\n") << true;
+        QTest::newRow("local header only") << QByteArray("PK\x03\x04Tropolux_20090703123500.csv", 31) << true;
         QTest::newRow("end record pointing nowhere")
-            << QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\xff\xff\0\0\xff\xff\0\0\0\0", 22);
+            << QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\xff\xff\0\0\xff\xff\0\0\0\0", 22) << true;
+
+        // Sound end records over a directory that holds one member more
+        // than they count: only reading the directory finds it.
+        QTemporaryDir folder;
+        const QString member = folder.filePath(QStringLiteral("Tropolux_20090703123500.csv"));
+        QVERIFY(fixtures::WriteIntervalFile(member, IntervalRecord(), ClassMatrix()));
+        const QString other = folder.filePath(QStringLiteral("Tropolux_20090704123500.csv"));
+        QVERIFY(fixtures::WriteIntervalFile(other, IntervalRecord(), ClassMatrix()));
+        const QString archive = folder.filePath(QStringLiteral("Tropolux.zip"));
+        QString error;
+        QVERIFY2(fixtures::WriteZipArchive(archive, {member, other}, fixtures::DefaultArchiveFileTime(), &error),
+                 qPrintable(error));
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray counted = file.readAll();
+        const qsizetype end = counted.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        QVERIFY(end > 0);
+        counted[end + 8] = counted[end + 10] = char(1);
+        QTest::newRow("count one short of the directory") << counted << false;
     }
 
     void brokenArchivesHaveNoDays()
     {
         QFETCH(QByteArray, contents);
+        QFETCH(bool, atTheEnd);
         QTemporaryDir folder;
         const QString archive = folder.filePath(QStringLiteral("Tropolux.zip"));
         QFile file(archive);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
         file.close();
-        QVERIFY(ArchiveDays(archive).isEmpty());
-        QVERIFY(ArchiveDays(folder.filePath(QStringLiteral("Missing.zip"))).isEmpty());
-        QVERIFY(ArchiveDays(folder.path()).isEmpty());
+        const ArchiveDayList broken = ArchiveDays(archive);
+        QCOMPARE(broken.problemAtTheEnd, atTheEnd);
+        QCOMPARE(ArchiveProblem(archive).isEmpty(), !atTheEnd);
+        // No days, and a message that names the archive.
+        for (const QString& path : {archive, folder.filePath(QStringLiteral("Missing.zip")), folder.path()}) {
+            const ArchiveDayList list = ArchiveDays(path);
+            QVERIFY(list.days.isEmpty());
+            QVERIFY(list.fault != ZipFault::None);
+            QVERIFY2(list.problem.contains(path), qPrintable(list.problem));
+        }
     }
 };
 

@@ -15,9 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view archive(reinterpret_cast<const char*>(data), size);
     std::size_t names = 0;
     std::size_t nameBytes = 0;
-    ForEachZipMemberIn(archive, [&](const ZipMember& m) { const std::string_view name = m.name;
+    ForEachZipMemberIn(archive, [&](const ZipMember& member) {
+        // The name must lie inside the input.
+        if (member.name.data() < archive.data() || member.name.data() + member.name.size() > archive.data() + size)
+            std::abort();
         ++names;
-        nameBytes += name.size();
+        nameBytes += member.name.size();
     });
     // Each name comes with a 46-byte directory entry of its own.
     if (names * 46 + nameBytes > size)
