@@ -36,6 +36,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <optional>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace tropolux {
@@ -116,8 +118,6 @@ void Form1::connectEvents()
 {
     connect(cmdCalendar_, &QPushButton::clicked, this, [this] { CmdCalendar_Click(); });
     connect(cmdExit_, &QPushButton::clicked, this, [this] { CmdExit_Click(); });
-    connect(calendar1_, &DatePicker::AfterUpdate, this, [this] { Calendar1_AfterUpdate(); });
-    connect(calendar1_, &DatePicker::ArchiveUnreadable, this, [this](const QString& message) { showMessages({message}); });
 
     // Like a list box of the classic desktop, the list reports a click also
     // when the keyboard moves the selection. A mouse press moves it with the
@@ -139,10 +139,21 @@ void Form1::Form_Load()
         ProgramDir_ += QLatin1Char('/');
     calFrame_->hide();
     layOutChart();
-    Calendar1().setToolTip(CalendarToolTip);
     ArchiveName_ = QStringLiteral("Tropolux.zip");
     dataFolder_ = std::make_unique<DataFolder>(ProgramDir_);
     DataDir_ = dataFolder_->path();
+}
+
+DatePicker& Form1::Calendar1()
+{
+    if (!calendar1_) {
+        buildCalendar();
+        calendar1_->setToolTip(CalendarToolTip);
+        connect(calendar1_, &DatePicker::AfterUpdate, this, [this] { Calendar1_AfterUpdate(); });
+        connect(calendar1_, &DatePicker::ArchiveUnreadable, this,
+                [this](const QString& message) { showMessages({message}); });
+    }
+    return *calendar1_;
 }
 
 void Form1::layOutChart()
@@ -249,6 +260,12 @@ void Form1::endProgram()
     if (ended_)
         return;
     ended_ = true;
+    // The window goes before the disk is touched: deleting thousands of
+    // files is the user's wait no more.
+    if (!quietEnding_ && isVisible()) {
+        hide();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     // A running extractor could still write files after they are deleted;
     // stopping it also deletes its staging folder.
     extractor_.stop();
@@ -258,6 +275,8 @@ void Form1::endProgram()
     if (!failures.isEmpty())
         showMessages({QStringLiteral("Diese Intervalldateien ließen sich nicht löschen:\n")
                       + failures.join(QLatin1Char('\n'))});
+    // A window hidden before its close is no "last window closed" to Qt.
+    QCoreApplication::quit();
 }
 
 void Form1::CmdCalendar_Click()
@@ -265,6 +284,7 @@ void Form1::CmdCalendar_Click()
     // Only the first click counts as the first: the counter stops at its top.
     if (OpenCount_ < std::numeric_limits<std::int16_t>::max())
         ++OpenCount_;
+    Calendar1();
     calFrame_->show();
     if (OpenCount_ == 1)
         calendar1_->Invoke(DatePicker::MarkArchiveDaysOperation, ArchiveName_);
@@ -288,11 +308,11 @@ void Form1::Calendar1_AfterUpdate()
     }
     const PickRunning running(picking_);
     // Hiding the picker takes its keyboard focus; it gets it back at the end.
-    const bool pickerHadFocus = calendar1_->isAncestorOf(QApplication::focusWidget());
-    calendar1_->hide();
+    const bool pickerHadFocus = Calendar1().isAncestorOf(QApplication::focusWidget());
+    Calendar1().hide();
     resetCells();
-    SelectedDate_ = SelectedDateText(calendar1_->Value());
-    labelReadings_[0].setCaption(DatePickLabelText(calendar1_->Value()));
+    SelectedDate_ = SelectedDateText(Calendar1().Value());
+    labelReadings_[0].setCaption(DatePickLabelText(Calendar1().Value()));
     weatherPic_[0]->show();
     for (int i = 1; i <= 5; ++i)
         weatherPic_[i]->hide();
@@ -317,71 +337,89 @@ void Form1::Calendar1_AfterUpdate()
         list1_->clear();
     }
 
-    WaitMs(PauseAfterExtractorStartMs, Pumping::Yes, pauseHooks_);
+    // The pause runs its full length. Once the extractor has ended inside
+    // it, the day is got ready meanwhile, so that after it only the showing
+    // is left.
+    std::optional<PreparedDay> day;
+    WaitHooks pause = pauseHooks_;
+    pause.pumpEvents = [&](std::int32_t budgetMs) {
+        pauseHooks_.pumpEvents(budgetMs);
+        if (!day && startFailure.isEmpty() && !ended_ && extractor_.readyToFinish())
+            day = prepareDay();
+    };
+    WaitMs(PauseAfterExtractorStartMs, Pumping::Yes, pause);
     if (ended_)
         return;
-    // The list is never built from a half-written day.
-    if (startFailure.isEmpty()) {
-        const ExtractorWait wait = WaitForExtractor(extractor_, pauseHooks_, [this] { return ended_; });
-        if (wait == ExtractorWait::Abandoned)
-            return;
-        if (wait == ExtractorWait::TimedOut)
-            messages << QStringLiteral("Das Entpacken der Tagesdaten aus „%1“ dauerte länger als %2 "
-                                       "Sekunden und wurde abgebrochen; keine Datei wurde übernommen.")
-                            .arg(ArchiveName_)
-                            .arg(ExtractorTimeLimitSeconds);
+    if (!day) {
+        // The list is never built from a half-written day.
+        if (startFailure.isEmpty()) {
+            const ExtractorWait wait = WaitForExtractor(extractor_, pauseHooks_, [this] { return ended_; });
+            if (wait == ExtractorWait::Abandoned)
+                return;
+            if (wait == ExtractorWait::TimedOut)
+                messages << QStringLiteral("Das Entpacken der Tagesdaten aus „%1“ dauerte länger als %2 "
+                                           "Sekunden und wurde abgebrochen; keine Datei wurde übernommen.")
+                                .arg(ArchiveName_)
+                                .arg(ExtractorTimeLimitSeconds);
+        }
+        day = prepareDay();
     }
+    messages << day->messages;
+    showDay(*day);
+
+    Calendar1().show();
+    if (pickerHadFocus)
+        Calendar1().setFocus();
+    showMessages(messages);
+}
+
+Form1::PreparedDay Form1::prepareDay()
+{
+    PreparedDay day;
     // Only now do the day's sound files reach DataDir; after a time-out or a
     // failed start nothing does, and no older file of the day stays listed.
-    messages << extractor_.finish().messages;
-
+    day.messages = extractor_.finish().messages;
     const DayIndex index = BuildDayIndex(DataDir_, SelectedDate_);
-    for (const QString& name : index.files) {
-        FoundFile_ = name;
-        {
-            const QSignalBlocker quiet(list1_);
-            list1_->addItem(IntervalListEntry(name));
-        }
-        showNewListEntry();
-        ++IntervalCount_;
-        IntervalFiles_.at(IntervalCount_) = name;
-    }
-    FoundFile_.clear();
+    day.files = index.files;
+    for (const QString& name : index.files)
+        day.entries << IntervalListEntry(name);
     if (!index.leftOut.isEmpty()) {
         QList<std::pair<QByteArray, QString>> names;
         for (const QString& name : index.leftOut)
             names.append({QFile::encodeName(name), QStringLiteral("nicht angezeigt")});
-        messages << NameListMessage(QStringLiteral("Für den %1 liegen mehr als %2 Intervalldateien vor:")
-                                        .arg(DatePickLabelText(calendar1_->Value()))
-                                        .arg(MaxIntervalFiles),
-                                    names);
+        day.messages << NameListMessage(QStringLiteral("Für den %1 liegen mehr als %2 Intervalldateien vor:")
+                                            .arg(DatePickLabelText(Calendar1().Value()))
+                                            .arg(MaxIntervalFiles),
+                                        names);
     }
-
-    label1_.setCaption(IntervalCountText(IntervalCount_));
-    labelReadings_[16].setCaption(RainDurationText(IntervalCount_));
-    const QStringList dayFiles(IntervalFiles_.begin() + 1, IntervalFiles_.begin() + 1 + IntervalCount_);
-    if (!dayFiles.isEmpty())
-        CurrentFile_ = DataDir_ + dayFiles.last();
-    const DayTotal total = SumDayTotal(DataDir_, dayFiles);
-    labelReadings_[8].setCaption(DayTotalText(total.sumMm, separators_));
+    const DayTotal total = SumDayTotal(DataDir_, index.files);
+    day.totalText = DayTotalText(total.sumMm, separators_);
     if (!total.failures.isEmpty())
-        messages << QStringLiteral("Nicht in der Tagessumme enthalten:\n") + total.failures.join(QLatin1Char('\n'));
-
-    calendar1_->show();
-    if (pickerHadFocus)
-        calendar1_->setFocus();
-    showMessages(messages);
+        day.messages << QStringLiteral("Nicht in der Tagessumme enthalten:\n")
+                + total.failures.join(QLatin1Char('\n'));
+    return day;
 }
 
-void Form1::showNewListEntry()
+void Form1::showDay(const PreparedDay& day)
 {
-    // Drawn at once, while the handler still runs, and only the new entry:
-    // redrawing the whole list for each of 288 entries would cost a third of
-    // a second. An entry below the visible part has nothing to draw, and
-    // asking for it would still flush the window.
-    const QRect entry = list1_->visualItemRect(list1_->item(list1_->count() - 1));
-    if (entry.intersects(list1_->viewport()->rect()))
-        list1_->viewport()->repaint(entry);
+    // The whole list at once: its rows are laid out from their index, and
+    // the list, the count, the duration and the total reach the screen
+    // together in the next paint.
+    {
+        const QSignalBlocker quiet(list1_);
+        list1_->addItems(day.entries);
+    }
+    for (const QString& name : day.files) {
+        FoundFile_ = name;
+        ++IntervalCount_;
+        IntervalFiles_.at(IntervalCount_) = name;
+    }
+    FoundFile_.clear();
+    label1_.setCaption(IntervalCountText(IntervalCount_));
+    labelReadings_[16].setCaption(RainDurationText(IntervalCount_));
+    if (!day.files.isEmpty())
+        CurrentFile_ = DataDir_ + day.files.last();
+    labelReadings_[8].setCaption(day.totalText);
 }
 
 void Form1::List1_Click()
@@ -430,7 +468,7 @@ void Form1::ShowInterval()
 void Form1::clearIntervalDisplay()
 {
     resetCells();
-    labelReadings_[0].setCaption(DatePickLabelText(calendar1_->Value()));
+    labelReadings_[0].setCaption(DatePickLabelText(Calendar1().Value()));
     for (int i = 1; i < ReadingsValueLabels; ++i)
         labelReadings_[i].setCaption(QString());
     showWeatherPicture(0);
@@ -561,7 +599,8 @@ void Form1::resetToStart()
     SelectedInterval_ = 0;
     // The next opening of the picker marks the new archive's days.
     OpenCount_ = 0;
-    calendar1_->ClearArchiveDays();
+    if (calendar1_)
+        calendar1_->ClearArchiveDays();
 }
 
 bool Form1::intervalShown()

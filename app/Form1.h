@@ -66,7 +66,7 @@ public:
     SunkenPanel& Klassen() { return *klassen_; }
     ChartSurface& KlassenSurface();
     CaptionedPanel& CalFrame() { return *calFrame_; }
-    DatePicker& Calendar1() { return *calendar1_; }
+    DatePicker& Calendar1();
     QListWidget& List1() { return *list1_; }
     QPushButton& CmdCalendar() { return *cmdCalendar_; }
     QPushButton& CmdExit() { return *cmdExit_; }
@@ -117,6 +117,7 @@ protected:
 
 private:
     void buildControls();
+    void buildCalendar();
     void connectEvents();
     void layOutChart();
     void showFallVelocityCurve(const ChartLayout& layout);
@@ -124,7 +125,16 @@ private:
     void stackWeatherPictures();
     // Shows weather picture 1-5 alone, or none for 0.
     void showWeatherPicture(int picture);
-    void showNewListEntry();
+    // What a date pick has found before the user sees any of it.
+    struct PreparedDay {
+        QStringList messages;
+        QStringList files;   // the day index, at most MaxIntervalFiles names
+        QStringList entries; // their list entries, "hh:mm"
+        QString totalText;
+    };
+    // Moves the extracted files in, lists and sums the day: all but showing.
+    PreparedDay prepareDay();
+    void showDay(const PreparedDay& day);
     // Nothing of an interval on view: white cells, no readings, the sun.
     void clearIntervalDisplay();
     void endProgram();

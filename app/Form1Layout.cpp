@@ -123,12 +123,6 @@ void Form1::buildControls()
     calFrame_->setObjectName(QStringLiteral("CalFrame"));
     calFrame_->setBackColour(QColor(0x80, 0x80, 0xFF));
     Place(*calFrame_, 36, 368, 265, 261);
-    calendar1_ = new DatePicker(calFrame_);
-    Place(*calendar1_, 12, 12, 240, 240);
-    // A scalable face, so that the archive's days can show in bold.
-    QFont calendarFont = FontOf(DesignFont::Medium);
-    calendarFont.setPixelSize(12);
-    calendar1_->setFont(calendarFont);
     DesignLabel(label4_, 4, 120, 257, 17, QStringLiteral("Moment bitte, Daten werden gelesen....."),
                 Qt::AlignHCenter, DesignFont::Medium);
     label4_.setBackColour(QColor(0x80, 0x80, 0xFF));
@@ -211,6 +205,19 @@ void Form1::buildControls()
     setTabOrder(klassen_, cmdExit_);
     setTabOrder(cmdExit_, cmdCalendar_);
     setTabOrder(cmdCalendar_, list1_);
+}
+
+void Form1::buildCalendar()
+{
+    // Not there at start, where nothing shows it: a month calendar is a fair
+    // part of what the first paint would otherwise wait for.
+    calendar1_ = new DatePicker(calFrame_);
+    Place(*calendar1_, 12, 12, 240, 240);
+    // A scalable face, so that the archive's days can show in bold.
+    QFont calendarFont = FontOf(DesignFont::Medium);
+    calendarFont.setPixelSize(12);
+    calendar1_->setFont(calendarFont);
+    calendar1_->show();
     setTabOrder(list1_, calendar1_);
 }
 

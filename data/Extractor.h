@@ -95,6 +95,8 @@ public:
                   std::optional<DayMembers> members = std::nullopt);
 
     bool running() const;
+    // The run has ended by itself and waits for finish().
+    bool readyToFinish() const { return staging_ && !running(); }
     qint64 runningMs() const { return clock_.elapsed(); }
 
     // Stops a run that is still going, waits until it has gone, and deletes
