@@ -350,6 +350,7 @@ void Form1::Calendar1_AfterUpdate()
     WaitMs(PauseAfterExtractorStartMs, Pumping::Yes, pause);
     if (ended_)
         return;
+    emit PauseOver();
     if (!day) {
         // The list is never built from a half-written day.
         if (startFailure.isEmpty()) {
@@ -454,7 +455,9 @@ void Form1::ShowInterval()
     showWeatherPicture(texts.picture);
 
     // No events are handled while the cells change; each asks for its place
-    // to be drawn anew, and the one repaint of the window shows them together.
+    // to be drawn anew, and the one repaint of the chart panel, which holds
+    // the cells, the readings and the pictures, shows them together. The
+    // list's new selection follows in the next paint of the window.
     const ClassMatrix& counts = reading.value->counts;
     for (int n = 1; n <= 1024; ++n) {
         if (const auto colour = CountColour(counts.cell(n)))
@@ -462,7 +465,7 @@ void Form1::ShowInterval()
     }
     KlassenSurface().setCounts(counts);
     shownFile_ = IntervalFiles_.at(SelectedInterval_);
-    repaint();
+    klassen_->repaint();
 }
 
 void Form1::clearIntervalDisplay()

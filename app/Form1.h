@@ -110,6 +110,11 @@ public:
     // saved of the interval shown ("Spektrum_20090703_0630"); empty before.
     QString SpectrumFileStem() const;
 
+signals:
+    // The fixed pause of a date pick is over; what the window does from now
+    // on is what the user waits for. For those who measure.
+    void PauseOver();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -10,9 +10,21 @@
 //       nor take input; also the time until the archive's days are marked.
 //   bench_window pick YYYYMMDD
 //       Opens the picker, waits for the marked days, then clicks the day in
-//       the calendar as a user does: the time until the window's handler has
-//       returned, and, in the same run, the time Info-ZIP unzip alone takes
-//       to extract that day into an empty folder.
+//       the calendar as a user does, while a timer ticks every 2 ms: the
+//       time from the end of the fixed pause until the day's list and labels
+//       have gone to the screen, the longest gap between ticks from the end
+//       of the pause until 300 ms after that, and as its floor, in the same
+//       window, one paint of that list and those labels.
+//   bench_window click YYYYMMDD
+//       After a pick of the day, clicks its list entries in turn: the time
+//       from each click until its matrix has gone to the screen, and as the
+//       yardstick, in the same run and alternating with it, one repaint of a
+//       bare grid of the chart's 1024 cells of the same size.
+//   bench_window exit YYYYMMDD [OLD_FILES]
+//       After a pick of the day, with OLD_FILES more interval files of other
+//       days in the folder, presses "Abbruch": the time until the window is
+//       gone, and until the clean-up has ended; as the yardstick, in the
+//       same run, the close of a bare window of the same size.
 //   bench_window open ARCHIVE
 //       With Tropolux.zip of the working folder in the window, opens ARCHIVE
 //       as Ctrl+O does, then opens the date picker, while a timer ticks
@@ -26,14 +38,16 @@
 
 #include "app/DatePicker.h"
 #include "app/Form1.h"
-#include "data/Extractor.h"
+#include "app/Panels.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -42,6 +56,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -250,52 +265,264 @@ void ClickDay(DatePicker& picker, QDate day)
     Fail(QStringLiteral("%1 is not on the calendar's page").arg(day.toString(Qt::ISODate)));
 }
 
-// Info-ZIP unzip alone, with the window's own call, into an empty folder.
-double ExtractionMs(const QString& selectedDate)
+// Opens the picker of a fresh window and waits for the archive's days, so
+// that a click on `day` picks it.
+void PickDay(FreshWindow& window, QDate day)
 {
-    QTemporaryDir target;
-    const ExtractorCall call =
-        ExtractorCommand(QStringLiteral("Tropolux.zip"), selectedDate, target.path() + QLatin1Char('/'));
-    QProcess unzip;
-    unzip.setStandardInputFile(QProcess::nullDevice());
-    unzip.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer clock;
-    clock.start();
-    unzip.start(call.program, call.arguments);
-    if (!unzip.waitForFinished(MarkingLimitMs) || unzip.exitCode() != 0)
-        Fail(QStringLiteral("unzip failed: %1").arg(QString::fromLocal8Bit(unzip.readAll())));
-    return Ms(clock.nsecsElapsed());
-}
-
-int Pick(const QString& selectedDate)
-{
-    const QDate day = QDate::fromString(selectedDate, u"yyyyMMdd");
-    if (!day.isValid())
-        Fail(QStringLiteral("not a day: %1").arg(selectedDate));
-    FreshWindow window;
     DatePicker& picker = window->Calendar1();
     if (picker.Value() == day)
-        Fail(QStringLiteral("%1 is picked already; a click on it is no pick").arg(selectedDate));
-
+        Fail(QStringLiteral("%1 is picked already; a click on it is no pick").arg(day.toString(Qt::ISODate)));
     QTest::mouseClick(&window->CmdCalendar(), Qt::LeftButton);
     if (!QTest::qWaitFor([&] { return !picker.markedDays().isEmpty(); }, MarkingLimitMs))
         Fail(QStringLiteral("the archive's days were not marked"));
     QTest::qWait(200);
+}
 
-    // Connected after the window's own handler, so this runs once it has returned.
+// Handles events until `done` holds, as the event loop of a running
+// program would: without the naps that QTest::qWaitFor takes between its
+// looks, which would show up in every figure.
+template <typename Condition>
+bool Spin(Condition done, int limitMs)
+{
     QElapsedTimer clock;
-    qint64 returned = -1;
-    QObject::connect(&picker, &DatePicker::AfterUpdate, [&] { returned = clock.nsecsElapsed(); });
     clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+QDate DayOf(const QString& selectedDate)
+{
+    const QDate day = QDate::fromString(selectedDate, u"yyyyMMdd");
+    if (!day.isValid())
+        Fail(QStringLiteral("not a day: %1").arg(selectedDate));
+    return day;
+}
+
+// Notes when a widget's paint has gone to the screen: the backing store is
+// flushed once the paint event has returned, and a zero timer fires after.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, const QElapsedTimer& clock) : clock_(clock) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && armed_) {
+            armed_ = false;
+            QTimer::singleShot(0, [this] { flushed_ = clock_.nsecsElapsed(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    void arm() { armed_ = true, flushed_ = -1; }
+    qint64 flushed() const { return flushed_; }
+
+private:
+    const QElapsedTimer& clock_;
+    bool armed_ = false;
+    qint64 flushed_ = -1;
+};
+
+int Pick(const QString& selectedDate)
+{
+    const QDate day = DayOf(selectedDate);
+    FreshWindow window;
+    PickDay(window, day);
+    DatePicker& picker = window->Calendar1();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 pauseOver = -1;
+    qint64 returned = -1;
+    qint64 lastTick = -1;
+    qint64 longestGap = 0;
+    PaintWatch shown(window->List1().viewport(), clock);
+    QObject::connect(&*window, &Form1::PauseOver, [&] {
+        pauseOver = clock.nsecsElapsed();
+        lastTick = pauseOver;
+        shown.arm();
+    });
+    // Connected after the window's own handler, so this runs once it has returned.
+    QObject::connect(&picker, &DatePicker::AfterUpdate, [&] { returned = clock.nsecsElapsed(); });
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(2);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (pauseOver >= 0 && lastTick >= 0)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
+    const qint64 clicked = clock.nsecsElapsed();
     ClickDay(picker, day);
-    if (!QTest::qWaitFor([&] { return returned >= 0; }, MarkingLimitMs))
+    if (!Spin([&] { return returned >= 0 && shown.flushed() >= 0; }, MarkingLimitMs))
         Fail(QStringLiteral("the pick did not end"));
-    const double pickMs = Ms(returned);
+    const qint64 onScreen = shown.flushed();
+    // Ticks go on a while, for a freeze that follows the paint.
+    QTest::qWait(300);
+    ticker.stop();
     const int intervals = window->IntervalCount();
 
-    const double unzipMs = ExtractionMs(selectedDate);
-    std::printf("{\"pick_ms\": %.3f, \"beyond_pause_ms\": %.3f, \"intervals\": %d, \"unzip_ms\": %.3f}\n",
-                pickMs, pickMs - PauseMs, intervals, unzipMs);
+    // The floor, in the same window: one paint of what a pick changes (the
+    // list, the labels above the chart and the list, the calendar that
+    // returns), gone to the screen.
+    const QRegion changed = QRegion(QRect(window->Klassen().mapTo(&*window, QPoint(0, 0)), QSize(801, 90)))
+                                .united(QRect(840, 48, 57, 61))
+                                .united(window->List1().geometry())
+                                .united(window->CalFrame().geometry());
+    std::vector<qint64> floors;
+    for (int i = 0; i < 5; ++i) {
+        const qint64 started = clock.nsecsElapsed();
+        window->repaint(changed);
+        QCoreApplication::processEvents();
+        floors.push_back(clock.nsecsElapsed() - started);
+    }
+    std::sort(floors.begin(), floors.end());
+
+    std::printf("{\"pick_ms\": %.3f, \"after_pause_ms\": %.3f, \"after_pause_gap_ms\": %.3f, "
+                "\"floor_ms\": %.3f, \"intervals\": %d}\n",
+                Ms(onScreen - clicked), Ms(onScreen - pauseOver), Ms(longestGap), Ms(floors[floors.size() / 2]),
+                intervals);
+    return 0;
+}
+
+// A bare grid of 1024 cells of the chart's size, painted in one go.
+class BareGrid : public QWidget {
+public:
+    explicit BareGrid(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int cellWidth = width() / 32, cellHeight = height() / 32;
+        for (int n = 0; n < 1024; ++n) {
+            const QRect cell(n % 32 * cellWidth, n / 32 * cellHeight, cellWidth, cellHeight);
+            painter.fillRect(cell, QColor::fromHsv((n * 37 + round_ * 11) % 360, 200, 255));
+            painter.setPen(Qt::black);
+            painter.drawRect(cell.adjusted(0, 0, -1, -1));
+        }
+    }
+    int round_ = 0;
+};
+
+int Click(const QString& selectedDate)
+{
+    const QDate day = DayOf(selectedDate);
+    FreshWindow window;
+    PickDay(window, day);
+    ClickDay(window->Calendar1(), day);
+    if (!QTest::qWaitFor([&] { return window->IntervalCount() > 0 && window->Calendar1().isVisible(); }, MarkingLimitMs))
+        Fail(QStringLiteral("the pick listed nothing"));
+    QTest::qWait(200);
+
+    // The bare grid lies where the chart lies, over it, and is shown only
+    // for its own turns.
+    BareGrid grid(&*window);
+    grid.setGeometry(window->Klassen().geometry());
+    grid.hide();
+
+    QElapsedTimer clock;
+    clock.start();
+    PaintWatch chartShown(&window->Klassen(), clock);
+    PaintWatch gridShown(&grid, clock);
+    std::vector<double> clicks, grids, ratios;
+    QListWidget& list = window->List1();
+    const int entries = std::min(list.count(), 12);
+    for (int turn = 0; turn < 2 * entries; ++turn) {
+        const int row = turn % entries;
+        // The viewer: a click on an entry, then its matrix on the screen.
+        chartShown.arm();
+        const QRect entry = list.visualItemRect(list.item(row));
+        const qint64 clicked = clock.nsecsElapsed();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, entry.center());
+        if (!Spin([&] { return chartShown.flushed() >= 0; }, 5000))
+            Fail(QStringLiteral("the chart was not painted after a click"));
+        const double clickMs = Ms(chartShown.flushed() - clicked);
+        // The yardstick: the bare grid repainted, to the screen.
+        grid.show();
+        QTest::qWait(20);
+        grid.round_ = turn;
+        gridShown.arm();
+        // Painted at once, as the window paints a shown interval's cells.
+        const qint64 asked = clock.nsecsElapsed();
+        grid.repaint();
+        if (!Spin([&] { return gridShown.flushed() >= 0; }, 5000))
+            Fail(QStringLiteral("the bare grid was not painted"));
+        const double gridMs = Ms(gridShown.flushed() - asked);
+        grid.hide();
+        QTest::qWait(20);
+        clicks.push_back(clickMs), grids.push_back(gridMs), ratios.push_back(clickMs / gridMs);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("{\"click_ms\": %.3f, \"grid_ms\": %.3f, \"ratio\": %.3f}\n", median(clicks), median(grids),
+                median(ratios));
+    return 0;
+}
+
+// Watches a window for the moment it is hidden.
+class HideWatch : public QObject {
+public:
+    explicit HideWatch(const QElapsedTimer& clock) : clock_(clock) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && hidden < 0)
+            hidden = clock_.nsecsElapsed();
+        return QObject::eventFilter(watched, event);
+    }
+    qint64 hidden = -1;
+
+private:
+    const QElapsedTimer& clock_;
+};
+
+int Exit(const QString& selectedDate, int oldFiles)
+{
+    const QDate day = DayOf(selectedDate);
+    FreshWindow window;
+    PickDay(window, day);
+    ClickDay(window->Calendar1(), day);
+    if (!QTest::qWaitFor([&] { return window->IntervalCount() > 0 && window->Calendar1().isVisible(); }, MarkingLimitMs))
+        Fail(QStringLiteral("the pick listed nothing"));
+    for (int i = 0; i < oldFiles; ++i) {
+        QFile file(window->DataDir() + QStringLiteral("Tropolux_19990101%1.csv").arg(i, 6, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly))
+            Fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+        file.write("x");
+    }
+    QTest::qWait(200);
+
+    QElapsedTimer clock;
+    clock.start();
+    HideWatch viewerGone(clock);
+    window->installEventFilter(&viewerGone);
+    const qint64 pressed = clock.nsecsElapsed();
+    // What Alt+A does: the exit button's click.
+    QTest::mouseClick(&window->CmdExit(), Qt::LeftButton);
+    const qint64 cleanedUp = clock.nsecsElapsed();
+    if (viewerGone.hidden < 0 || !window->Ended())
+        Fail(QStringLiteral("\"Abbruch\" did not end the window"));
+
+    // The yardstick: a bare window of the same size, shown, then closed.
+    QWidget bare;
+    bare.resize(window->size());
+    bare.show();
+    if (!QTest::qWaitForWindowExposed(&bare))
+        Fail(QStringLiteral("the bare window did not come on the screen"));
+    QTest::qWait(200);
+    HideWatch bareGone(clock);
+    bare.installEventFilter(&bareGone);
+    const qint64 closing = clock.nsecsElapsed();
+    bare.close();
+    QCoreApplication::processEvents();
+    const qint64 bareEnded = clock.nsecsElapsed();
+
+    std::printf("{\"gone_ms\": %.3f, \"cleaned_up_ms\": %.3f, \"bare_gone_ms\": %.3f, \"bare_ended_ms\": %.3f}\n",
+                Ms(viewerGone.hidden - pressed), Ms(cleanedUp - pressed), Ms(bareGone.hidden - closing),
+                Ms(bareEnded - closing));
     return 0;
 }
 
@@ -312,8 +539,12 @@ int main(int argc, char* argv[])
         return Picker();
     if (mode == QLatin1String("pick") && arguments.size() == 3)
         return Pick(arguments.at(2));
+    if (mode == QLatin1String("click") && arguments.size() == 3)
+        return Click(arguments.at(2));
+    if (mode == QLatin1String("exit") && (arguments.size() == 3 || arguments.size() == 4))
+        return Exit(arguments.at(2), arguments.value(3, QStringLiteral("0")).toInt());
     if (mode == QLatin1String("open") && arguments.size() == 3)
         return Open(arguments.at(2));
-    QTextStream(stderr) << "usage: bench_window startup | picker | pick YYYYMMDD | open ARCHIVE\n";
+    QTextStream(stderr) << "usage: bench_window startup | picker | pick YYYYMMDD | click YYYYMMDD | exit YYYYMMDD [OLD_FILES] | open ARCHIVE\n";
     return 2;
 }
