@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "app/DatePicker.h"
+#include "app/HelpCommands.h"
 #include "app/Panels.h"
 #include "chart/AxisScales.h"
 #include "chart/ChartLayout.h"
@@ -483,6 +484,7 @@ void Form1::addCommands()
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &Form1::saveSpectrumTable);
     KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
     KlassenSurface().addActions({copy, picture, table});
+    AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
 }
 
 void Form1::chooseArchive()
