@@ -653,7 +653,7 @@ void Form1::saveSpectrumTable()
     if (!intervalShown())
         return;
     const QChar decimal = separators_.decimal.at(0);
-    const QByteArray table = SpectrumCsv(*KlassenSurface().counts(), decimal, ListSeparatorFor(decimal)).toUtf8();
+    const QByteArray table = SpectrumCsvFile(*KlassenSurface().counts(), decimal, ListSeparatorFor(decimal));
     const QString name = askSaveName(QStringLiteral("Spektrum als Tabelle speichern"), QStringLiteral(".csv"),
                                      QStringLiteral("CSV-Tabellen (*.csv)"));
     if (name.isEmpty())

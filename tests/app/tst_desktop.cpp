@@ -391,7 +391,10 @@ private slots:
         PressKeys(form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(csv.proposed.size(), 1);
         QCOMPARE(QFileInfo(csv.proposed.first()).fileName(), QStringLiteral("Spektrum_20090703_0630.csv"));
-        const QStringList lines = QString::fromUtf8(ReadAll(csv.answer)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        // UTF-8 with a byte-order mark, for spreadsheets to read the "–".
+        const QByteArray saved = ReadAll(csv.answer);
+        QVERIFY(saved.startsWith("\xEF\xBB\xBF" "Fallgeschwindigkeit / Durchmesser;0,000\xE2\x80\x93" "0,125 mm;"));
+        const QStringList lines = QString::fromUtf8(saved.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 33);
         QVERIFY(lines.first().startsWith(QStringLiteral("Fallgeschwindigkeit / Durchmesser;0,000–0,125 mm;")));
         QVERIFY(lines.at(1).startsWith(QStringLiteral("Klasse 32;%1;%2;").arg(counts.at(32, 1)).arg(counts.at(32, 2))));
