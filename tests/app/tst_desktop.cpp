@@ -433,10 +433,10 @@ private slots:
         auto* text = guide->findChild<QTextBrowser*>(QStringLiteral("guideText"));
         QVERIFY(text);
         const QString shown = text->toPlainText();
-        // The README's German guide, each of its parts, and nothing after it.
-        for (const char* part : {"Kurzanleitung", "Wo das Archiv liegen muss:", "Tag wählen:", "Intervall wählen:",
+        // The README's German guide, each of its sections, and nothing after it.
+        for (const char* section : {"Kurzanleitung", "Wo das Archiv liegen muss:", "Tag wählen:", "Intervall wählen:",
                                  "Spektrum behalten:", "Beenden:", "Hilfe:", "Ländereinstellungen"})
-            QVERIFY2(shown.contains(QString::fromUtf8(part)), part);
+            QVERIFY2(shown.contains(QString::fromUtf8(section)), section);
         QVERIFY(!shown.contains(QStringLiteral("User guide")));
         QVERIFY(!shown.contains(QStringLiteral("Leistung")));
         // Markdown rendered, not shown as written.
