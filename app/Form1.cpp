@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "app/DatePicker.h"
+#include "app/HelpCommands.h"
 #include "app/Panels.h"
 #include "chart/AxisScales.h"
 #include "chart/ChartLayout.h"
@@ -524,6 +525,7 @@ void Form1::addCommands()
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &Form1::saveSpectrumTable);
     KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
     KlassenSurface().addActions({copy, picture, table});
+    AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
 }
 
 void Form1::chooseArchive()
@@ -693,7 +695,7 @@ void Form1::saveSpectrumTable()
     if (!intervalShown())
         return;
     const QChar decimal = separators_.decimal.at(0);
-    const QByteArray table = SpectrumCsv(*KlassenSurface().counts(), decimal, ListSeparatorFor(decimal)).toUtf8();
+    const QByteArray table = SpectrumCsvFile(*KlassenSurface().counts(), decimal, ListSeparatorFor(decimal));
     const QString name = askSaveName(QStringLiteral("Spektrum als Tabelle speichern"), QStringLiteral(".csv"),
                                      QStringLiteral("CSV-Tabellen (*.csv)"));
     if (name.isEmpty())

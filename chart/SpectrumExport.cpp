@@ -43,4 +43,9 @@ QString SpectrumCsv(const ClassMatrix& counts, QChar decimalSeparator, QChar lis
     return csv;
 }
 
+QByteArray SpectrumCsvFile(const ClassMatrix& counts, QChar decimalSeparator, QChar listSeparator)
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF") + SpectrumCsv(counts, decimalSeparator, listSeparator).toUtf8();
+}
+
 } // namespace tropolux

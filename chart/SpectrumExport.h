@@ -6,6 +6,7 @@
 
 #include "data/IntervalRecord.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 
@@ -24,5 +25,10 @@ QChar ListSeparatorFor(QChar decimalSeparator);
 // each starting with its velocity span. Classes beyond the chart have no
 // known span and are named by number ("Klasse 25"). Lines end in CR LF.
 QString SpectrumCsv(const ClassMatrix& counts, QChar decimalSeparator, QChar listSeparator);
+
+// The same table as the bytes of a .csv file: UTF-8 after a byte-order mark.
+// Without the mark spreadsheets take the file for the local 8-bit code and
+// show the spans' "–" as "â€“".
+QByteArray SpectrumCsvFile(const ClassMatrix& counts, QChar decimalSeparator, QChar listSeparator);
 
 } // namespace tropolux

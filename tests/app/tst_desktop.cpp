@@ -13,13 +13,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 
 using namespace tropolux;
 using namespace tropolux::testing;
@@ -388,7 +391,10 @@ private slots:
         PressKeys(form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(csv.proposed.size(), 1);
         QCOMPARE(QFileInfo(csv.proposed.first()).fileName(), QStringLiteral("Spektrum_20090703_0630.csv"));
-        const QStringList lines = QString::fromUtf8(ReadAll(csv.answer)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        // UTF-8 with a byte-order mark, for spreadsheets to read the "–".
+        const QByteArray saved = ReadAll(csv.answer);
+        QVERIFY(saved.startsWith("\xEF\xBB\xBF" "Fallgeschwindigkeit / Durchmesser;0,000\xE2\x80\x93" "0,125 mm;"));
+        const QStringList lines = QString::fromUtf8(saved.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 33);
         QVERIFY(lines.first().startsWith(QStringLiteral("Fallgeschwindigkeit / Durchmesser;0,000–0,125 mm;")));
         QVERIFY(lines.at(1).startsWith(QStringLiteral("Klasse 32;%1;%2;").arg(counts.at(32, 1)).arg(counts.at(32, 2))));
@@ -402,12 +408,72 @@ private slots:
         QVERIFY2(messages.texts.last().contains(QStringLiteral("Tropolux_20090703063000.csv")), qPrintable(messages.texts.last()));
         QVERIFY(!QFile::exists(interval.answer));
 
-        // The chart's context menu offers the same three.
+        // The chart's context menu offers the same three, and then the help.
         QStringList offered;
         for (const QAction* action : form.KlassenSurface().actions())
-            offered << action->text();
+            offered << (action->isSeparator() ? QStringLiteral("----") : action->text());
         QCOMPARE(offered, (QStringList{QStringLiteral("Spektrum kopieren"), QStringLiteral("Spektrum als Bild speichern …"),
-                                       QStringLiteral("Spektrum als Tabelle speichern …")}));
+                                       QStringLiteral("Spektrum als Tabelle speichern …"), QStringLiteral("----"),
+                                       QStringLiteral("Anleitung"), QStringLiteral("Über Tropolux")}));
+    }
+
+    void f1ShowsTheGermanGuide()
+    {
+        ViewerFolders folders;
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        PressKeys(form, Qt::Key_F1, Qt::NoModifier);
+        auto* guide = form.findChild<QDialog*>(QStringLiteral("guide"));
+        QVERIFY(guide);
+        QVERIFY(QTest::qWaitForWindowExposed(guide));
+        QCOMPARE(guide->windowTitle(), QStringLiteral("Tropolux – Anleitung"));
+        auto* text = guide->findChild<QTextBrowser*>(QStringLiteral("guideText"));
+        QVERIFY(text);
+        const QString shown = text->toPlainText();
+        // The README's German guide, each of its sections, and nothing after it.
+        for (const char* section : {"Kurzanleitung", "Wo das Archiv liegen muss:", "Tag wählen:", "Intervall wählen:",
+                                 "Spektrum behalten:", "Beenden:", "Hilfe:", "Ländereinstellungen"})
+            QVERIFY2(shown.contains(QString::fromUtf8(section)), section);
+        QVERIFY(!shown.contains(QStringLiteral("User guide")));
+        QVERIFY(!shown.contains(QStringLiteral("Leistung")));
+        // Markdown rendered, not shown as written.
+        QVERIFY(!shown.contains(QStringLiteral("**")));
+        QVERIFY(!shown.contains(QStringLiteral("## ")));
+        // Longer than the dialog: the user scrolls through it.
+        QTRY_VERIFY(text->verticalScrollBar()->maximum() > 0);
+
+        // F1 again brings the same guide forward.
+        PressKeys(form, Qt::Key_F1, Qt::NoModifier);
+        QCOMPARE(form.findChildren<QDialog*>(QStringLiteral("guide")).size(), 1);
+        QVERIFY(guide->isVisible());
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+    void aboutTellsVersionLicenceAndDataFolder()
+    {
+        ViewerFolders folders;
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QAction* about = nullptr;
+        for (QAction* action : form.actions())
+            if (action->text() == QStringLiteral("Über Tropolux"))
+                about = action;
+        QVERIFY(about);
+        QVERIFY(form.KlassenSurface().actions().contains(about));
+
+        about->trigger();
+        QCOMPARE(messages.texts.size(), 1);
+        const QString text = messages.texts.first();
+        QVERIFY2(text.startsWith(QStringLiteral("Tropolux " TROPOLUX_EXPECTED_VERSION "\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("GPL-3.0-or-later")), qPrintable(text));
+        // The program folder is writable and no system folder: the day's
+        // files go there.
+        QVERIFY2(text.contains(QStringLiteral("Datenordner: ") + folders.programDir()), qPrintable(text));
     }
 };
 

@@ -76,6 +76,32 @@ private slots:
         for (const QString& line : lines.mid(0, 33))
             QCOMPARE(line.count(separator), 32);
     }
+
+    // A spreadsheet knows UTF-8 by its byte-order mark; the spans' dash is
+    // U+2013, three bytes in UTF-8.
+    void fileIsUtf8WithAByteOrderMark_data()
+    {
+        QTest::addColumn<QChar>("decimal");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("German") << QChar(',')
+                                << QByteArray("\xEF\xBB\xBF" "Fallgeschwindigkeit / Durchmesser;0,000\xE2\x80\x93" "0,125 mm;");
+        QTest::newRow("English") << QChar('.')
+                                 << QByteArray("\xEF\xBB\xBF" "Fallgeschwindigkeit / Durchmesser,0.000\xE2\x80\x93" "0.125 mm,");
+    }
+
+    void fileIsUtf8WithAByteOrderMark()
+    {
+        QFETCH(QChar, decimal);
+        QFETCH(QByteArray, start);
+        ClassMatrix counts;
+        counts.set(1, 1, 7);
+        const QByteArray file = SpectrumCsvFile(counts, decimal, ListSeparatorFor(decimal));
+        QVERIFY2(file.startsWith(start), file.left(start.size() + 10).toHex(' ').constData());
+        // One mark, at the start only, and the rest the table itself.
+        QCOMPARE(file.count("\xEF\xBB\xBF"), 1);
+        QCOMPARE(QString::fromUtf8(file.mid(3)), SpectrumCsv(counts, decimal, ListSeparatorFor(decimal)));
+        QVERIFY(file.endsWith("\r\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSpectrumExport)
