@@ -17,13 +17,27 @@ DatePicker::DatePicker(QWidget* parent) : QCalendarWidget(parent)
     setValue(QDate(2009, 6, 30));
     connect(this, &QCalendarWidget::selectionChanged, this, [this] {
         if (!settingValue_)
-            emit AfterUpdate();
+            announce();
     });
+    // A click or Enter on the day already selected changes no selection;
+    // before that day was picked it must still pick it.
+    const auto pickSelected = [this](QDate day) {
+        if (day == selectedDate() && day != announced_)
+            announce();
+    };
+    connect(this, &QCalendarWidget::clicked, this, pickSelected);
+    connect(this, &QCalendarWidget::activated, this, pickSelected);
     connect(&listing_, &QFutureWatcherBase::finished, this, [this] {
         // The empty future that ClearArchiveDays leaves has no result.
         if (listing_.future().resultCount() > 0)
             showArchiveDays(listing_.result());
     });
+}
+
+void DatePicker::announce()
+{
+    announced_ = selectedDate();
+    emit AfterUpdate();
 }
 
 void DatePicker::setValue(QDate day)
@@ -54,6 +68,8 @@ void DatePicker::ClearArchiveDays()
     listing_.setFuture(QFuture<ArchiveDayList>());
     setDateTextFormat(QDate(), QTextCharFormat());
     marked_.clear();
+    // No day of the new archive has been picked yet.
+    announced_ = QDate();
 }
 
 void DatePicker::showArchiveDays(const ArchiveDayList& list)
@@ -63,6 +79,13 @@ void DatePicker::showArchiveDays(const ArchiveDayList& list)
     for (const QDate& day : list.days) {
         setDateTextFormat(day, bold);
         marked_.append(day);
+    }
+    // Before any pick, a selected day without data would leave the user to
+    // find the archive's years by hand: the calendar goes to its newest day
+    // instead, without picking it.
+    if (!announced_.isValid() && !marked_.isEmpty() && !marked_.contains(selectedDate())) {
+        setValue(marked_.last());
+        setCurrentPage(marked_.last().year(), marked_.last().month());
     }
     emit ArchiveDaysMarked();
     // Only what the check at opening could not see: the rest the user has

@@ -11,7 +11,9 @@ namespace tropolux {
 
 // The date picker `Calendar1`: a German month calendar, Monday first.
 // AfterUpdate is raised each time the user changes the picked day, by mouse
-// or keyboard, and never when the program sets a date.
+// or keyboard, and never when the program sets a date. The day selected
+// before any pick (the first day, or the one the calendar moved to) is
+// picked too by a click, a double click or Enter on it, once.
 class DatePicker : public QCalendarWidget {
     Q_OBJECT
 
@@ -50,9 +52,13 @@ signals:
 
 private:
     void markArchiveDays(const QString& archiveName);
+    void announce();
     void showArchiveDays(const ArchiveDayList& list);
 
     bool settingValue_ = false;
+    // The day last raised as picked; invalid before the first pick of an
+    // archive.
+    QDate announced_;
     QList<QDate> marked_;
     QFutureWatcher<ArchiveDayList> listing_;
 };

@@ -282,6 +282,12 @@ void Form1::endProgram()
 
 void Form1::CmdCalendar_Click()
 {
+    // A second press closes the picker again, so that what it covers can be
+    // seen without clicking an interval.
+    if (calFrame_->isVisible()) {
+        calFrame_->hide();
+        return;
+    }
     // Only the first click counts as the first: the counter stops at its top.
     if (OpenCount_ < std::numeric_limits<std::int16_t>::max())
         ++OpenCount_;
@@ -517,15 +523,24 @@ void Form1::addCommands()
         addAction(action);
         return action;
     };
-    command(QStringLiteral("Archiv öffnen …"), QKeySequence::Open, &Form1::chooseArchive);
+    QAction* open = command(QStringLiteral("Archiv öffnen …"), QKeySequence::Open, &Form1::chooseArchive);
+    command(QStringLiteral("Kalender schließen"), QKeySequence(Qt::Key_Escape), &Form1::closePicker);
     QAction* copy = command(QStringLiteral("Spektrum kopieren"), QKeySequence::Copy, &Form1::copySpectrum);
     QAction* picture = command(QStringLiteral("Spektrum als Bild speichern …"), QKeySequence::Save,
                                &Form1::saveSpectrumPicture);
     QAction* table = command(QStringLiteral("Spektrum als Tabelle speichern …"),
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &Form1::saveSpectrumTable);
     KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
-    KlassenSurface().addActions({copy, picture, table});
+    KlassenSurface().addActions({open, copy, picture, table});
     AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
+}
+
+void Form1::closePicker()
+{
+    // Not while a pick runs: the picker is hidden then, and comes back with
+    // the day.
+    if (!picking_)
+        calFrame_->hide();
 }
 
 void Form1::chooseArchive()

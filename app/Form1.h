@@ -146,6 +146,7 @@ private:
     void showMessages(const QStringList& messages);
     void addCommands();
     void chooseArchive();
+    void closePicker();
     // The whole window as at start, but for the date picker's page.
     void resetToStart();
     // False, after a short message, while no interval is shown.

@@ -408,11 +408,12 @@ private slots:
         QVERIFY2(messages.texts.last().contains(QStringLiteral("Tropolux_20090703063000.csv")), qPrintable(messages.texts.last()));
         QVERIFY(!QFile::exists(interval.answer));
 
-        // The chart's context menu offers the same three, and then the help.
+        // The chart's context menu offers the way to an archive, the same
+        // three, and then the help.
         QStringList offered;
         for (const QAction* action : form.KlassenSurface().actions())
             offered << (action->isSeparator() ? QStringLiteral("----") : action->text());
-        QCOMPARE(offered, (QStringList{QStringLiteral("Spektrum kopieren"), QStringLiteral("Spektrum als Bild speichern …"),
+        QCOMPARE(offered, (QStringList{QStringLiteral("Archiv öffnen …"), QStringLiteral("Spektrum kopieren"), QStringLiteral("Spektrum als Bild speichern …"),
                                        QStringLiteral("Spektrum als Tabelle speichern …"), QStringLiteral("----"),
                                        QStringLiteral("Anleitung"), QStringLiteral("Über Tropolux")}));
     }

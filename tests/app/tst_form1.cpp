@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 using namespace tropolux;
@@ -165,7 +166,8 @@ private slots:
         // the archive has been read beside the window.
         QVERIFY(marks.wait());
         QCOMPARE(form.Calendar1().markedDays(), (QList<QDate>{July3, July4}));
-        QCOMPARE(form.Calendar1().Value(), QDate(2009, 6, 30));
+        // 30 June holds nothing: the selection went to the newest day with data.
+        QCOMPARE(form.Calendar1().Value(), July4);
 
         // What the user sees during the pause.
         struct {
@@ -427,6 +429,130 @@ private slots:
                  qPrintable(messages.texts.last()));
         QCOMPARE(form.LabelReadings(8).caption(), QStringLiteral("0,3 mm"));
         QCOMPARE(form.List1().count(), 2);
+    }
+
+    void theCalendarOpensWhereTheDataAre()
+    {
+        // An archive of 2024 alone: the design's first day, 30 June 2009,
+        // holds nothing, so the calendar goes to the newest day with data,
+        // and nothing is picked on the way.
+        ViewerFolders folders;
+        const QDate newest(2024, 3, 15);
+        folders.makeArchive({{QStringLiteral("Tropolux_20240101120000.csv"), RecordOf(QStringLiteral("12:00:00"), 1.0f, 0.1f, 61), ClassMatrix()},
+                             {QStringLiteral("Tropolux_20240315080000.csv"), RecordOf(QStringLiteral("08:00:00"), 1.0f, 0.1f, 61), ClassMatrix()}});
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QSignalSpy picks(&form.Calendar1(), &DatePicker::AfterUpdate);
+        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(marks.wait(10'000));
+        QCOMPARE(form.Calendar1().Value(), newest);
+        QCOMPARE(form.Calendar1().yearShown(), 2024);
+        QCOMPARE(form.Calendar1().monthShown(), 3);
+        QCOMPARE(picks.count(), 0);
+        QVERIFY(form.SelectedDate().isEmpty());
+        QVERIFY(!IntervalFilesIn(folders.programDirEntries()));
+
+        // A click on that selected day picks it, once.
+        ClickDay(form.Calendar1(), newest);
+        QCOMPARE(picks.count(), 1);
+        QCOMPARE(form.SelectedDate(), QStringLiteral("20240315"));
+        QCOMPARE(form.List1().count(), 1);
+        ClickDay(form.Calendar1(), newest);
+        QCOMPARE(picks.count(), 1);
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+    void enterOnThePreselectedDayPicksIt()
+    {
+        // The design's first day holds data: it stays selected, and Enter on
+        // it picks it, as a double click does; a second Enter does nothing.
+        ViewerFolders folders;
+        const QDate june30(2009, 6, 30);
+        folders.makeArchive({{QStringLiteral("Tropolux_20090630120000.csv"), RecordOf(QStringLiteral("12:00:00"), 1.0f, 0.1f, 61), ClassMatrix()},
+                             {QStringLiteral("Tropolux_20090630120500.csv"), RecordOf(QStringLiteral("12:05:00"), 1.0f, 0.2f, 61), ClassMatrix()},
+                             SampleDays().first()});
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QSignalSpy picks(&form.Calendar1(), &DatePicker::AfterUpdate);
+        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(marks.wait(10'000));
+        QCOMPARE(form.Calendar1().Value(), june30);
+        auto* view = form.Calendar1().findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(picks.count(), 1);
+        QCOMPARE(form.SelectedDate(), QStringLiteral("20090630"));
+        QCOMPARE(form.List1().count(), 2);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(picks.count(), 1);
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+    void escapeAndASecondPressCloseThePicker()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(form.CalFrame().isVisible());
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(!form.CalFrame().isVisible());
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(form.CalFrame().isVisible());
+        form.Calendar1().setFocus();
+        QTest::keyClick(&form.Calendar1(), Qt::Key_Escape);
+        QVERIFY(!form.CalFrame().isVisible());
+        // What is under the picker is on the screen again.
+        const QImage shown = Shown(form);
+        QCOMPARE(CellColour(form, shown, 1), QColor(Qt::white));
+    }
+
+    void neighbouringMonthsShowTheArchivesDaysInBold()
+    {
+        // 30 June stands greyed on July's page; marked, it is drawn bolder
+        // than unmarked, which the ink of its cell on the screen tells (Qt's
+        // calendar keeps a day's format on its neighbours' pages too).
+        const auto inkOf30June = [](bool marked) {
+            ViewerFolders folders;
+            QList<IntervalSpec> days = SampleDays();
+            if (marked)
+                days << IntervalSpec{QStringLiteral("Tropolux_20090630120000.csv"), RecordOf(QStringLiteral("12:00:00"), 1.0f, 0.1f, 61), ClassMatrix()};
+            folders.makeArchive(days);
+            Form1 form(folders.programFile());
+            form.show();
+            QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+            QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+            if (!marks.wait(10'000))
+                return -1;
+            form.Calendar1().setValue(QDate(2009, 7, 3));
+            form.Calendar1().setCurrentPage(2009, 7);
+            auto* view = form.Calendar1().findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+            const QAbstractItemModel* model = view->model();
+            QRect cell;
+            for (int column = 0; column < model->columnCount() && cell.isNull(); ++column) {
+                if (model->data(model->index(1, column)).toInt() == 30)
+                    cell = view->visualRect(model->index(1, column));
+            }
+            if (cell.isNull())
+                return -1;
+            const QImage shown = Shown(form);
+            const QRect onWindow(view->viewport()->mapTo(&form, cell.topLeft()), cell.size());
+            int ink = 0;
+            for (int y = onWindow.top(); y <= onWindow.bottom(); ++y)
+                for (int x = onWindow.left(); x <= onWindow.right(); ++x)
+                    ink += 255 - qGray(shown.pixel(x, y));
+            return ink;
+        };
+        const int plain = inkOf30June(false);
+        const int bold = inkOf30June(true);
+        QVERIFY2(plain > 0 && bold > plain * 1.15, qPrintable(QStringLiteral("ink %1 plain, %2 marked").arg(plain).arg(bold)));
     }
 
     void aMessageAboutManyMembersFitsOnTheScreen()
