@@ -1,7 +1,6 @@
 #include "app/Form1.h"
 
 #include "app/DatePicker.h"
-#include "app/HelpCommands.h"
 #include "app/Panels.h"
 #include "chart/AxisScales.h"
 #include "chart/ChartLayout.h"
@@ -56,11 +55,6 @@ QColor Colour(std::uint32_t rgb)
     return QColor::fromRgb(rgb);
 }
 
-QString CaptionFor(const QString& archive)
-{
-    return QString::fromUtf8(Form1Caption) + QStringLiteral(" – ") + QFileInfo(archive).fileName();
-}
-
 QString NoDataFolderMessage()
 {
     return QStringLiteral("Es ließ sich kein Ordner anlegen, in den die Tagesdaten entpackt werden können; "
@@ -79,6 +73,15 @@ private:
     bool& flag_;
 };
 
+// The busy pointer over the whole program, for as long as it lives.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 } // namespace
 
 Form1::Form1(const QString& programFile, const QString& archive)
@@ -86,6 +89,7 @@ Form1::Form1(const QString& programFile, const QString& archive)
 {
     ProgramDir_ = QFileInfo(programFile).absolutePath();
     buildControls();
+    buildArchiveNotice();
     connectEvents();
     addCommands();
     pauseHooks_ = SystemWaitHooks();
@@ -107,7 +111,10 @@ Form1::Form1(const QString& programFile, const QString& archive)
         setWindowTitle(CaptionFor(ArchiveName_));
         if (const QString problem = ArchiveProblem(ArchiveName_); !problem.isEmpty())
             messages << problem;
+        else
+            checkForIntervalFiles();
     }
+    updateArchiveNotice();
     // Once the window is on the screen, so that the message has a window.
     if (!messages.isEmpty())
         QTimer::singleShot(0, this, [this, messages] { showMessages(messages); });
@@ -288,6 +295,9 @@ void Form1::CmdCalendar_Click()
         calFrame_->hide();
         return;
     }
+    // Without an archive no day can be read: the way to one comes first.
+    if (!offerArchive())
+        return;
     // Only the first click counts as the first: the counter stops at its top.
     if (OpenCount_ < std::numeric_limits<std::int16_t>::max())
         ++OpenCount_;
@@ -314,6 +324,8 @@ void Form1::Calendar1_AfterUpdate()
         return;
     }
     const PickRunning running(picking_);
+    // The pause is the viewer's own wait, not the user's to work in.
+    std::optional<BusyCursor> busy(std::in_place);
     // Hiding the picker takes its keyboard focus; it gets it back at the end.
     const bool pickerHadFocus = Calendar1().isAncestorOf(QApplication::focusWidget());
     Calendar1().hide();
@@ -378,6 +390,7 @@ void Form1::Calendar1_AfterUpdate()
     Calendar1().show();
     if (pickerHadFocus)
         Calendar1().setFocus();
+    busy.reset();
     showMessages(messages);
 }
 
@@ -511,213 +524,6 @@ void Form1::showMessages(const QStringList& messages)
         box.setDetailedText(text);
     }
     box.exec();
-}
-
-void Form1::addCommands()
-{
-    setAcceptDrops(true);
-    const auto command = [this](const QString& text, const QKeySequence& keys, void (Form1::*run)()) {
-        auto* action = new QAction(text, this);
-        action->setShortcut(keys);
-        connect(action, &QAction::triggered, this, run);
-        addAction(action);
-        return action;
-    };
-    QAction* open = command(QStringLiteral("Archiv öffnen …"), QKeySequence::Open, &Form1::chooseArchive);
-    command(QStringLiteral("Kalender schließen"), QKeySequence(Qt::Key_Escape), &Form1::closePicker);
-    QAction* copy = command(QStringLiteral("Spektrum kopieren"), QKeySequence::Copy, &Form1::copySpectrum);
-    QAction* picture = command(QStringLiteral("Spektrum als Bild speichern …"), QKeySequence::Save,
-                               &Form1::saveSpectrumPicture);
-    QAction* table = command(QStringLiteral("Spektrum als Tabelle speichern …"),
-                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &Form1::saveSpectrumTable);
-    KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
-    KlassenSurface().addActions({open, copy, picture, table});
-    AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
-}
-
-void Form1::closePicker()
-{
-    // Not while a pick runs: the picker is hidden then, and comes back with
-    // the day.
-    if (!picking_)
-        calFrame_->hide();
-}
-
-void Form1::chooseArchive()
-{
-    const QString archive = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Archiv öffnen"), QFileInfo(ArchiveName_).absolutePath(),
-        QStringLiteral("Zip-Archive (*.zip *.ZIP);;Alle Dateien (*)"));
-    if (!archive.isEmpty())
-        OpenArchive(archive);
-}
-
-void Form1::dragEnterEvent(QDragEnterEvent* event)
-{
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() == 1 && urls.first().isLocalFile())
-        event->acceptProposedAction();
-}
-
-void Form1::dropEvent(QDropEvent* event)
-{
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() != 1 || !urls.first().isLocalFile())
-        return;
-    event->acceptProposedAction();
-    // Not from inside the drop: the source waits for it to end.
-    const QString archive = urls.first().toLocalFile();
-    QTimer::singleShot(0, this, [this, archive] { OpenArchive(archive); });
-}
-
-void Form1::OpenArchive(const QString& archive)
-{
-    if (ended_)
-        return;
-    if (picking_) {
-        showMessages({QStringLiteral("Während die Tagesdaten gelesen werden, lässt sich kein anderes "
-                                     "Archiv öffnen. Bitte danach noch einmal versuchen.")});
-        return;
-    }
-    const QString path = QFileInfo(archive).absoluteFilePath();
-    if (const QString problem = ArchiveProblem(path); !problem.isEmpty()) {
-        showMessages({problem + QStringLiteral("\nEs bleibt beim Archiv „%1“.").arg(ArchiveName_)});
-        return;
-    }
-    // The old archive's days must not mix with the new one's.
-    const QStringList failures = DeleteIntervalFiles(DataDir_);
-    extractor_.forgetTaken();
-    resetToStart();
-    ArchiveName_ = path;
-    setWindowTitle(CaptionFor(path));
-    if (!failures.isEmpty())
-        showMessages({QStringLiteral("Diese Intervalldateien ließen sich nicht löschen:\n")
-                      + failures.join(QLatin1Char('\n'))});
-}
-
-void Form1::resetToStart()
-{
-    calFrame_->hide();
-    resetCells();
-    {
-        const QSignalBlocker quiet(list1_);
-        list1_->clear();
-    }
-    label1_.setCaption(QString());
-    for (int i = 0; i < ReadingsValueLabels; ++i)
-        labelReadings_[i].setCaption(QString());
-    labelReadings_[8].setCaption(QString());
-    labelReadings_[16].setCaption(QString());
-    weatherPic_[0]->show();
-    for (int i = 1; i <= 5; ++i)
-        weatherPic_[i]->hide();
-    SelectedDate_.clear();
-    FoundFile_.clear();
-    CurrentFile_.clear();
-    IntervalFiles_.fill(QString());
-    IntervalCount_ = 0;
-    SelectedInterval_ = 0;
-    // The next opening of the picker marks the new archive's days.
-    OpenCount_ = 0;
-    if (calendar1_)
-        calendar1_->ClearArchiveDays();
-}
-
-bool Form1::intervalShown()
-{
-    if (!shownFile_.isEmpty())
-        return true;
-    showMessages({QStringLiteral("Es wird noch kein Intervall angezeigt. Bitte zuerst ein Zeitintervall "
-                                 "aus der Liste anklicken.")});
-    return false;
-}
-
-QString Form1::SpectrumFileStem() const
-{
-    return shownFile_.isEmpty() ? QString() : tropolux::SpectrumFileStem(shownFile_);
-}
-
-QImage Form1::SpectrumPicture()
-{
-    if (shownFile_.isEmpty())
-        return {};
-    // From the chart panel's top to the legend's bottom edge, in window pixels.
-    const QRect area(klassen_->geometry().topLeft(),
-                     QPoint(klassen_->geometry().right(), colorScale_[1]->geometry().bottom()));
-    QImage picture(area.size(), QImage::Format_RGB32);
-    picture.fill(SystemColour::ButtonFace());
-    QPainter painter(&picture);
-    // Fresh from the controls, which the screen now always matches; the
-    // date picker, lying over the chart, is no part of the spectrum.
-    klassen_->render(&painter, klassen_->pos() - area.topLeft());
-    for (int i = 1; i <= 8; ++i)
-        colorScale_[i]->render(&painter, colorScale_[i]->pos() - area.topLeft());
-    painter.translate(-area.topLeft());
-    for (int i = 1; i <= 9; ++i)
-        colorValues_[i].paint(painter);
-    label5_.paint(painter);
-    return picture;
-}
-
-void Form1::copySpectrum()
-{
-    if (intervalShown())
-        QGuiApplication::clipboard()->setImage(SpectrumPicture());
-}
-
-QString Form1::askSaveName(const QString& title, const QString& extension, const QString& filter)
-{
-    if (saveFolder_.isEmpty()) {
-        saveFolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        if (!QFileInfo(saveFolder_).isDir())
-            saveFolder_ = QDir::homePath();
-    }
-    QString name = QFileDialog::getSaveFileName(this, title,
-                                                QDir(saveFolder_).filePath(SpectrumFileStem() + extension), filter);
-    if (name.isEmpty())
-        return {};
-    if (QFileInfo(name).suffix().isEmpty())
-        name += extension;
-    saveFolder_ = QFileInfo(name).absolutePath();
-    // The exit deletes every such name in the data folder; a saved table
-    // must never be taken for an interval file.
-    if (QDir::match(AllIntervalFilesPattern(), QFileInfo(name).fileName())) {
-        showMessages({QStringLiteral("„%1“ wird nicht gespeichert: Dateien namens „%2“ gelten als "
-                                     "Intervalldateien und werden beim Beenden gelöscht. Bitte einen "
-                                     "anderen Namen wählen.")
-                          .arg(QFileInfo(name).fileName(), AllIntervalFilesPattern())});
-        return {};
-    }
-    return name;
-}
-
-void Form1::saveSpectrumPicture()
-{
-    if (!intervalShown())
-        return;
-    const QImage picture = SpectrumPicture();
-    const QString name = askSaveName(QStringLiteral("Spektrum als Bild speichern"), QStringLiteral(".png"),
-                                     QStringLiteral("PNG-Bilder (*.png)"));
-    if (name.isEmpty())
-        return;
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
-        showMessages({QStringLiteral("Das Bild „%1“ ließ sich nicht speichern: %2.").arg(name, file.errorString())});
-}
-
-void Form1::saveSpectrumTable()
-{
-    if (!intervalShown())
-        return;
-    const QChar decimal = separators_.decimal.at(0);
-    const QByteArray table = SpectrumCsvFile(*KlassenSurface().counts(), decimal, ListSeparatorFor(decimal));
-    const QString name = askSaveName(QStringLiteral("Spektrum als Tabelle speichern"), QStringLiteral(".csv"),
-                                     QStringLiteral("CSV-Tabellen (*.csv)"));
-    if (name.isEmpty())
-        return;
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size() || !file.commit())
-        showMessages({QStringLiteral("Die Tabelle „%1“ ließ sich nicht speichern: %2.").arg(name, file.errorString())});
 }
 
 } // namespace tropolux

@@ -18,13 +18,20 @@
 #include <cstdint>
 #include <memory>
 
+class QLabel;
 class QListWidget;
+template <typename T> class QFutureWatcher;
 class QPushButton;
 
 namespace tropolux {
 
 // The window's caption; an archive chosen by the user follows it.
 inline constexpr const char* Form1Caption = "Tropolux Wettersensor";
+
+// The caption with an archive the user chose: "Tropolux Wettersensor – NAME.zip".
+QString CaptionFor(const QString& archive);
+
+struct ArchiveDayList;
 
 class DataFolder;
 class DatePicker;
@@ -147,6 +154,15 @@ private:
     void addCommands();
     void chooseArchive();
     void closePicker();
+    void buildArchiveNotice();
+    // Whether the archive named is an ordinary file that can be opened.
+    bool archiveAtHand() const;
+    // Shows, in the window, how to open an archive while none is at hand.
+    void updateArchiveNotice();
+    // With no archive at hand, lets the user choose one; whether one is now.
+    bool offerArchive();
+    // Tells, beside the window, when an archive holds no interval file.
+    void checkForIntervalFiles();
     // The whole window as at start, but for the date picker's page.
     void resetToStart();
     // False, after a short message, while no interval is shown.
@@ -204,6 +220,8 @@ private:
     CaptionedPanel* calFrame_ = nullptr;
     DatePicker* calendar1_ = nullptr;
     QListWidget* list1_ = nullptr;
+    QLabel* noArchiveNotice_ = nullptr;
+    QFutureWatcher<ArchiveDayList>* archiveCheck_ = nullptr;
     QPushButton* cmdCalendar_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
 };

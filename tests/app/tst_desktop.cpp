@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QLabel>
+#include <QFileInfo>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -141,7 +143,18 @@ private slots:
         QVERIFY2(messages.texts.first().contains(archive) && messages.texts.first().contains(fault),
                  qPrintable(messages.texts.first()));
         QVERIFY(form.isVisible());
-        // The date pick then tells of it as it does for the design's archive.
+        if (!QFileInfo(folders.workDir() + archive).isFile()) {
+            // Nothing there to read: "Datum auswählen" offers another
+            // archive first, and a cancel leaves the picker shut.
+            FileDialogAnswer cancel({});
+            QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+            QCOMPARE(cancel.proposed.size(), 1);
+            QVERIFY(!form.CalFrame().isVisible());
+            QVERIFY(form.findChild<QLabel*>(QStringLiteral("NoArchiveNotice"))->isVisible());
+            return;
+        }
+        // A file that is no zip: the date pick tells of it as it does for
+        // the design's archive.
         PickDay(form, July3);
         QCOMPARE(form.List1().count(), 0);
         QCOMPARE(messages.texts.size(), 2);

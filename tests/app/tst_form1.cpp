@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -171,7 +172,7 @@ private slots:
 
         // What the user sees during the pause.
         struct {
-            bool seen = false, calendarHidden = false, cellsWhite = false;
+            bool seen = false, calendarHidden = false, cellsWhite = false, busy = false;
             QString date;
             QList<int> pictures;
             int entries = -1;
@@ -183,8 +184,12 @@ private slots:
             pause.pictures = VisiblePictures(form);
             pause.entries = form.List1().count();
             pause.cellsWhite = Shown(form).pixelColor(CellMiddle(form, 18)) == QColor(Qt::white);
+            pause.busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
         });
         ClickDay(form.Calendar1(), July3);
+        // The busy pointer shows during the pause, and goes with it.
+        QVERIFY(pause.busy);
+        QVERIFY(!QApplication::overrideCursor());
 
         QVERIFY(pause.seen);
         QVERIFY(pause.calendarHidden);
@@ -363,11 +368,14 @@ private slots:
 
     void missingArchiveIsNoDryDay()
     {
+        // The archive goes away while the picker is open.
         ViewerFolders folders;
+        folders.makeArchive(SampleDays());
         MessageCatcher messages;
         Form1 form(folders.programFile());
         form.show();
         QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(QFile::remove(folders.workDir() + QStringLiteral("/Tropolux.zip")));
         ClickDay(form.Calendar1(), July3);
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY2(messages.texts.first().contains(QStringLiteral("„Tropolux.zip“")) && messages.texts.first().contains(QStringLiteral("nicht gefunden")),
@@ -429,6 +437,76 @@ private slots:
                  qPrintable(messages.texts.last()));
         QCOMPARE(form.LabelReadings(8).caption(), QStringLiteral("0,3 mm"));
         QCOMPARE(form.List1().count(), 2);
+    }
+
+    void withoutAnArchiveTheWindowShowsTheWay()
+    {
+        // Started where no Tropolux.zip lies: the window says so in its own
+        // place at once, and "Datum auswählen" leads to the file dialog
+        // before the calendar.
+        ViewerFolders folders;
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* notice = form.findChild<QLabel*>(QStringLiteral("NoArchiveNotice"));
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QVERIFY2(notice->text().contains(QStringLiteral("Kein Archiv geöffnet")) && notice->text().contains(QStringLiteral("„Datum auswählen“")),
+                 qPrintable(notice->text()));
+        // On the screen, over the chart: dark text where the cells are white.
+        const QImage shown = Shown(form);
+        const QRect area(notice->mapTo(&form, QPoint(0, 0)), notice->size());
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 100;
+        QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
+        QCOMPARE(messages.texts, QStringList());
+
+        // Cancelled: no picker, the notice stays.
+        {
+            FileDialogAnswer cancel({});
+            QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        }
+        QVERIFY(!form.CalFrame().isVisible());
+        QVERIFY(notice->isVisible());
+
+        // An archive chosen: the notice goes, the picker opens on its days.
+        folders.makeArchive(SampleDays(), QStringLiteral("Juli.zip"));
+        FileDialogAnswer answer(folders.workDir() + QStringLiteral("/Juli.zip"));
+        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+        QVERIFY(form.CalFrame().isVisible());
+        QVERIFY(marks.count() > 0 || marks.wait(10'000));
+        QCOMPARE(form.Calendar1().markedDays(), (QList<QDate>{July3, July4}));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Juli.zip"));
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+    void aZipWithoutIntervalFilesSaysSo()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        const QString notes = folders.workDir() + QStringLiteral("/Notizen.txt");
+        folders.writeFile(notes, "keine Messwerte");
+        QProcess zip;
+        zip.setWorkingDirectory(folders.workDir());
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("Anderes.zip"), QStringLiteral("Notizen.txt")});
+        QVERIFY(zip.waitForFinished() && zip.exitCode() == 0);
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        form.OpenArchive(folders.workDir() + QStringLiteral("/Anderes.zip"));
+        QVERIFY(QTest::qWaitFor([&] { return !messages.texts.isEmpty(); }, 10'000));
+        QVERIFY2(messages.texts.first().contains(QStringLiteral("„Anderes.zip“ enthält keine Intervalldateien")),
+                 qPrintable(messages.texts.first()));
+        // An archive with interval files opens without a word.
+        messages.texts.clear();
+        form.OpenArchive(folders.workDir() + QStringLiteral("/Tropolux.zip"));
+        QTest::qWait(300);
+        QCOMPARE(messages.texts, QStringList());
     }
 
     void theCalendarOpensWhereTheDataAre()

@@ -1,0 +1,314 @@
+// What the window offers beyond its design: another archive by Ctrl+O or a
+// drop, the way to one when none is at hand, closing the picker by key, and
+// keeping a spectrum by copy and save. The design's own handlers are in
+// Form1.cpp.
+
+#include "app/Form1.h"
+
+#include "app/DatePicker.h"
+#include "app/HelpCommands.h"
+#include "app/Panels.h"
+#include "chart/SpectrumExport.h"
+#include "data/ArchiveDays.h"
+#include "data/Cleanup.h"
+#include "data/DayIndex.h"
+#include "data/Extractor.h"
+#include "readings/ReadingsPanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace tropolux {
+
+QString CaptionFor(const QString& archive)
+{
+    return QString::fromUtf8(Form1Caption) + QStringLiteral(" – ") + QFileInfo(archive).fileName();
+}
+
+void Form1::buildArchiveNotice()
+{
+    // Over the empty chart, where a newcomer looks first; no box to click
+    // away, and gone once an archive is open.
+    noArchiveNotice_ = new QLabel(&KlassenSurface());
+    noArchiveNotice_->setObjectName(QStringLiteral("NoArchiveNotice"));
+    noArchiveNotice_->setWordWrap(true);
+    noArchiveNotice_->setAlignment(Qt::AlignCenter);
+    noArchiveNotice_->setAutoFillBackground(true);
+    noArchiveNotice_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    noArchiveNotice_->setMargin(12);
+    noArchiveNotice_->setGeometry(160, 230, 480, 110);
+    noArchiveNotice_->hide();
+}
+
+bool Form1::archiveAtHand() const
+{
+    return QFileInfo(ArchiveName_).isFile();
+}
+
+void Form1::updateArchiveNotice()
+{
+    if (archiveAtHand()) {
+        noArchiveNotice_->hide();
+        return;
+    }
+    noArchiveNotice_->setText(
+        QStringLiteral("Kein Archiv geöffnet: „%1“ gibt es hier nicht.\n\n"
+                       "„Datum auswählen“ oder %2 öffnet ein Zip-Archiv mit den Intervalldateien "
+                       "des Wettersensors; ein Archiv lässt sich auch auf das Fenster ziehen.")
+            .arg(QFileInfo(ArchiveName_).fileName(),
+                 QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+    noArchiveNotice_->show();
+}
+
+bool Form1::offerArchive()
+{
+    if (archiveAtHand())
+        return true;
+    chooseArchive();
+    return archiveAtHand();
+}
+
+void Form1::checkForIntervalFiles()
+{
+    // The directory is read beside the window; a large archive must not
+    // hold it.
+    if (!archiveCheck_) {
+        archiveCheck_ = new QFutureWatcher<ArchiveDayList>(this);
+        connect(archiveCheck_, &QFutureWatcherBase::finished, this, [this] {
+            if (archiveCheck_->future().resultCount() == 0 || ended_)
+                return;
+            const ArchiveDayList list = archiveCheck_->result();
+            // A damaged directory is the picker's to report.
+            if (list.days.isEmpty() && list.problem.isEmpty())
+                showMessages({QStringLiteral("„%1“ enthält keine Intervalldateien des Wettersensors "
+                                             "(Tropolux_JJJJMMTThhmm….csv); es gibt keinen Tag zu zeigen.")
+                                  .arg(QFileInfo(ArchiveName_).fileName())});
+        });
+    }
+    archiveCheck_->setFuture(QtConcurrent::run(ArchiveDays, ArchiveName_));
+}
+
+void Form1::addCommands()
+{
+    setAcceptDrops(true);
+    const auto command = [this](const QString& text, const QKeySequence& keys, void (Form1::*run)()) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, run);
+        addAction(action);
+        return action;
+    };
+    QAction* open = command(QStringLiteral("Archiv öffnen …"), QKeySequence::Open, &Form1::chooseArchive);
+    command(QStringLiteral("Kalender schließen"), QKeySequence(Qt::Key_Escape), &Form1::closePicker);
+    QAction* copy = command(QStringLiteral("Spektrum kopieren"), QKeySequence::Copy, &Form1::copySpectrum);
+    QAction* picture = command(QStringLiteral("Spektrum als Bild speichern …"), QKeySequence::Save,
+                               &Form1::saveSpectrumPicture);
+    QAction* table = command(QStringLiteral("Spektrum als Tabelle speichern …"),
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &Form1::saveSpectrumTable);
+    KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
+    KlassenSurface().addActions({open, copy, picture, table});
+    AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
+}
+
+void Form1::closePicker()
+{
+    // Not while a pick runs: the picker is hidden then, and comes back with
+    // the day.
+    if (!picking_)
+        calFrame_->hide();
+}
+
+void Form1::chooseArchive()
+{
+    const QString archive = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Archiv öffnen"), QFileInfo(ArchiveName_).absolutePath(),
+        QStringLiteral("Zip-Archive (*.zip *.ZIP);;Alle Dateien (*)"));
+    if (!archive.isEmpty())
+        OpenArchive(archive);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    // Not from inside the drop: the source waits for it to end.
+    const QString archive = urls.first().toLocalFile();
+    QTimer::singleShot(0, this, [this, archive] { OpenArchive(archive); });
+}
+
+void Form1::OpenArchive(const QString& archive)
+{
+    if (ended_)
+        return;
+    if (picking_) {
+        showMessages({QStringLiteral("Während die Tagesdaten gelesen werden, lässt sich kein anderes "
+                                     "Archiv öffnen. Bitte danach noch einmal versuchen.")});
+        return;
+    }
+    const QString path = QFileInfo(archive).absoluteFilePath();
+    if (const QString problem = ArchiveProblem(path); !problem.isEmpty()) {
+        showMessages({problem + QStringLiteral("\nEs bleibt beim Archiv „%1“.").arg(ArchiveName_)});
+        return;
+    }
+    // The old archive's days must not mix with the new one's.
+    const QStringList failures = DeleteIntervalFiles(DataDir_);
+    extractor_.forgetTaken();
+    resetToStart();
+    ArchiveName_ = path;
+    setWindowTitle(CaptionFor(path));
+    updateArchiveNotice();
+    checkForIntervalFiles();
+    if (!failures.isEmpty())
+        showMessages({QStringLiteral("Diese Intervalldateien ließen sich nicht löschen:\n")
+                      + failures.join(QLatin1Char('\n'))});
+}
+
+void Form1::resetToStart()
+{
+    calFrame_->hide();
+    resetCells();
+    {
+        const QSignalBlocker quiet(list1_);
+        list1_->clear();
+    }
+    label1_.setCaption(QString());
+    for (int i = 0; i < ReadingsValueLabels; ++i)
+        labelReadings_[i].setCaption(QString());
+    labelReadings_[8].setCaption(QString());
+    labelReadings_[16].setCaption(QString());
+    weatherPic_[0]->show();
+    for (int i = 1; i <= 5; ++i)
+        weatherPic_[i]->hide();
+    SelectedDate_.clear();
+    FoundFile_.clear();
+    CurrentFile_.clear();
+    IntervalFiles_.fill(QString());
+    IntervalCount_ = 0;
+    SelectedInterval_ = 0;
+    // The next opening of the picker marks the new archive's days.
+    OpenCount_ = 0;
+    if (calendar1_)
+        calendar1_->ClearArchiveDays();
+}
+
+bool Form1::intervalShown()
+{
+    if (!shownFile_.isEmpty())
+        return true;
+    showMessages({QStringLiteral("Es wird noch kein Intervall angezeigt. Bitte zuerst ein Zeitintervall "
+                                 "aus der Liste anklicken.")});
+    return false;
+}
+
+QString Form1::SpectrumFileStem() const
+{
+    return shownFile_.isEmpty() ? QString() : tropolux::SpectrumFileStem(shownFile_);
+}
+
+QImage Form1::SpectrumPicture()
+{
+    if (shownFile_.isEmpty())
+        return {};
+    // From the chart panel's top to the legend's bottom edge, in window pixels.
+    const QRect area(klassen_->geometry().topLeft(),
+                     QPoint(klassen_->geometry().right(), colorScale_[1]->geometry().bottom()));
+    QImage picture(area.size(), QImage::Format_RGB32);
+    picture.fill(SystemColour::ButtonFace());
+    QPainter painter(&picture);
+    // Fresh from the controls, which the screen now always matches; the
+    // date picker, lying over the chart, is no part of the spectrum.
+    klassen_->render(&painter, klassen_->pos() - area.topLeft());
+    for (int i = 1; i <= 8; ++i)
+        colorScale_[i]->render(&painter, colorScale_[i]->pos() - area.topLeft());
+    painter.translate(-area.topLeft());
+    for (int i = 1; i <= 9; ++i)
+        colorValues_[i].paint(painter);
+    label5_.paint(painter);
+    return picture;
+}
+
+void Form1::copySpectrum()
+{
+    if (intervalShown())
+        QGuiApplication::clipboard()->setImage(SpectrumPicture());
+}
+
+QString Form1::askSaveName(const QString& title, const QString& extension, const QString& filter)
+{
+    if (saveFolder_.isEmpty()) {
+        saveFolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(saveFolder_).isDir())
+            saveFolder_ = QDir::homePath();
+    }
+    QString name = QFileDialog::getSaveFileName(this, title,
+                                                QDir(saveFolder_).filePath(SpectrumFileStem() + extension), filter);
+    if (name.isEmpty())
+        return {};
+    if (QFileInfo(name).suffix().isEmpty())
+        name += extension;
+    saveFolder_ = QFileInfo(name).absolutePath();
+    // The exit deletes every such name in the data folder; a saved table
+    // must never be taken for an interval file.
+    if (QDir::match(AllIntervalFilesPattern(), QFileInfo(name).fileName())) {
+        showMessages({QStringLiteral("„%1“ wird nicht gespeichert: Dateien namens „%2“ gelten als "
+                                     "Intervalldateien und werden beim Beenden gelöscht. Bitte einen "
+                                     "anderen Namen wählen.")
+                          .arg(QFileInfo(name).fileName(), AllIntervalFilesPattern())});
+        return {};
+    }
+    return name;
+}
+
+void Form1::saveSpectrumPicture()
+{
+    if (!intervalShown())
+        return;
+    const QImage picture = SpectrumPicture();
+    const QString name = askSaveName(QStringLiteral("Spektrum als Bild speichern"), QStringLiteral(".png"),
+                                     QStringLiteral("PNG-Bilder (*.png)"));
+    if (name.isEmpty())
+        return;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
+        showMessages({QStringLiteral("Das Bild „%1“ ließ sich nicht speichern: %2.").arg(name, file.errorString())});
+}
+
+void Form1::saveSpectrumTable()
+{
+    if (!intervalShown())
+        return;
+    const QChar decimal = separators_.decimal.at(0);
+    const QByteArray table = SpectrumCsvFile(*KlassenSurface().counts(), decimal, ListSeparatorFor(decimal));
+    const QString name = askSaveName(QStringLiteral("Spektrum als Tabelle speichern"), QStringLiteral(".csv"),
+                                     QStringLiteral("CSV-Tabellen (*.csv)"));
+    if (name.isEmpty())
+        return;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size() || !file.commit())
+        showMessages({QStringLiteral("Die Tabelle „%1“ ließ sich nicht speichern: %2.").arg(name, file.errorString())});
+}
+
+} // namespace tropolux
