@@ -2,6 +2,7 @@
 
 #include "app/DatePicker.h"
 #include "app/Panels.h"
+#include "app/Settings.h"
 #include "chart/AxisScales.h"
 #include "chart/ChartLayout.h"
 #include "chart/ChartPixels.h"
@@ -109,12 +110,17 @@ Form1::Form1(const QString& programFile, const QString& archive)
         // it does for the archive in the start folder.
         ArchiveName_ = QFileInfo(archive).absoluteFilePath();
         setWindowTitle(CaptionFor(ArchiveName_));
-        if (const QString problem = ArchiveProblem(ArchiveName_); !problem.isEmpty())
+        if (const QString problem = ArchiveProblem(ArchiveName_); !problem.isEmpty()) {
             messages << problem;
-        else
+        } else {
+            RememberArchive(ArchiveName_);
             checkForIntervalFiles();
+        }
+    } else {
+        takeRememberedArchive();
     }
     updateArchiveNotice();
+    restoreWindowPosition();
     // Once the window is on the screen, so that the message has a window.
     if (!messages.isEmpty())
         QTimer::singleShot(0, this, [this, messages] { showMessages(messages); });
@@ -271,6 +277,7 @@ void Form1::endProgram()
     // The window goes before the disk is touched: deleting thousands of
     // files is the user's wait no more.
     if (!quietEnding_ && isVisible()) {
+        RememberWindowPosition(pos());
         hide();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }

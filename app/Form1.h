@@ -155,6 +155,9 @@ private:
     void chooseArchive();
     void closePicker();
     void buildArchiveNotice();
+    // The archive opened in an earlier run, when none is at hand.
+    void takeRememberedArchive();
+    void restoreWindowPosition();
     // Whether the archive named is an ordinary file that can be opened.
     bool archiveAtHand() const;
     // Shows, in the window, how to open an archive while none is at hand.

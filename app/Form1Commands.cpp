@@ -8,6 +8,7 @@
 #include "app/DatePicker.h"
 #include "app/HelpCommands.h"
 #include "app/Panels.h"
+#include "app/Settings.h"
 #include "chart/SpectrumExport.h"
 #include "data/ArchiveDays.h"
 #include "data/Cleanup.h"
@@ -23,12 +24,14 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -72,6 +75,27 @@ void Form1::updateArchiveNotice()
             .arg(QFileInfo(ArchiveName_).fileName(),
                  QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
     noArchiveNotice_->show();
+}
+
+void Form1::takeRememberedArchive()
+{
+    // Started where no Tropolux.zip lies (from the desktop menu, say): the
+    // archive opened last, while it is still there and still a zip.
+    if (archiveAtHand())
+        return;
+    const QString remembered = RememberedArchive();
+    if (remembered.isEmpty() || !QFileInfo(remembered).isFile() || !ArchiveProblem(remembered).isEmpty())
+        return;
+    ArchiveName_ = remembered;
+    setWindowTitle(CaptionFor(remembered));
+}
+
+void Form1::restoreWindowPosition()
+{
+    const std::optional<QPoint> position = RememberedWindowPosition();
+    // Only where a screen still is: a second monitor may have gone.
+    if (position && QGuiApplication::screenAt(*position + QPoint(40, 40)))
+        move(*position);
 }
 
 bool Form1::offerArchive()
@@ -179,6 +203,7 @@ void Form1::OpenArchive(const QString& archive)
     resetToStart();
     ArchiveName_ = path;
     setWindowTitle(CaptionFor(path));
+    RememberArchive(path);
     updateArchiveNotice();
     checkForIntervalFiles();
     if (!failures.isEmpty())

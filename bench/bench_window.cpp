@@ -50,6 +50,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableView>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -115,6 +116,8 @@ public:
     {
         if (!folder_.isValid())
             Fail(QStringLiteral("no temporary folder"));
+        // No window place or archive from the user's own runs.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.filePath(QStringLiteral("settings")));
         if (!QFile::exists(QStringLiteral("Tropolux.zip")))
             Fail(QStringLiteral("no Tropolux.zip in %1").arg(QDir::currentPath()));
         window_.emplace(folder_.filePath(QStringLiteral("tropolux")));

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QTableView>
 #include <QTest>
 
@@ -48,6 +49,9 @@ ViewerFolders::ViewerFolders()
     sources_ = root.filePath(QStringLiteral("Logger")) + QLatin1Char('/');
     previousCurrent_ = QDir::currentPath();
     QDir::setCurrent(workDir_);
+    // Settings of this case alone: no archive or window place that another
+    // case, or the user, left.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath(QStringLiteral("Einstellungen")));
 }
 
 ViewerFolders::~ViewerFolders()

@@ -485,6 +485,46 @@ private slots:
         QCOMPARE(messages.texts, QStringList());
     }
 
+    void theLastArchiveAndTheWindowsPlaceAreKept()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays(), QStringLiteral("Juli.zip"));
+        const QString juli = QFileInfo(folders.workDir() + QStringLiteral("Juli.zip")).absoluteFilePath();
+        {
+            MessageCatcher messages;
+            Form1 form(folders.programFile());
+            form.show();
+            form.OpenArchive(juli);
+            form.move(123, 45);
+            QTest::mouseClick(&form.CmdExit(), Qt::LeftButton);
+        }
+        // The next start, where no Tropolux.zip lies, opens it again.
+        {
+            MessageCatcher messages;
+            Form1 form(folders.programFile());
+            form.show();
+            QCOMPARE(form.ArchiveName(), juli);
+            QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Juli.zip"));
+            QVERIFY(!form.findChild<QLabel*>(QStringLiteral("NoArchiveNotice"))->isVisible());
+            QCOMPARE(form.pos(), QPoint(123, 45));
+            QTest::mouseClick(&form.CmdExit(), Qt::LeftButton);
+        }
+        // A Tropolux.zip in the start folder comes first, as always.
+        folders.makeArchive(SampleDays());
+        {
+            Form1 form(folders.programFile());
+            QCOMPARE(form.ArchiveName(), QStringLiteral("Tropolux.zip"));
+        }
+        // An archive that is gone is not taken.
+        QVERIFY(QFile::remove(folders.workDir() + QStringLiteral("Tropolux.zip")));
+        QVERIFY(QFile::remove(juli));
+        {
+            Form1 form(folders.programFile());
+            QCOMPARE(form.ArchiveName(), QStringLiteral("Tropolux.zip"));
+            QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor"));
+        }
+    }
+
     void aZipWithoutIntervalFilesSaysSo()
     {
         ViewerFolders folders;

@@ -1,0 +1,43 @@
+#include "app/Settings.h"
+
+#include <QSettings>
+
+namespace tropolux {
+
+namespace {
+
+const QString ArchiveKey = QStringLiteral("archive/last");
+const QString PositionKey = QStringLiteral("window/position");
+
+QSettings Store()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tropolux"),
+                     QStringLiteral("Tropolux"));
+}
+
+} // namespace
+
+QString RememberedArchive()
+{
+    return Store().value(ArchiveKey).toString();
+}
+
+void RememberArchive(const QString& archivePath)
+{
+    Store().setValue(ArchiveKey, archivePath);
+}
+
+std::optional<QPoint> RememberedWindowPosition()
+{
+    const QVariant position = Store().value(PositionKey);
+    if (!position.canConvert<QPoint>())
+        return std::nullopt;
+    return position.toPoint();
+}
+
+void RememberWindowPosition(QPoint position)
+{
+    Store().setValue(PositionKey, position);
+}
+
+} // namespace tropolux

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the viewer keeps from one run to the next, in the user's settings
+// (QSettings: ~/.config/Tropolux/Tropolux.conf on Linux): the archive last
+// opened and where the window stood. Nothing else is kept.
+
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+namespace tropolux {
+
+// The archive last opened by the user, or the empty text.
+QString RememberedArchive();
+void RememberArchive(const QString& archivePath);
+
+// Where the window's top-left corner stood when it was last closed.
+std::optional<QPoint> RememberedWindowPosition();
+void RememberWindowPosition(QPoint position);
+
+} // namespace tropolux
