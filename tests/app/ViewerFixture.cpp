@@ -93,8 +93,42 @@ QStringList ViewerFolders::programDirEntries() const
     return QDir(programDir_).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+namespace {
+int catchersAlive = 0;
+}
+
+MessageCatcher::~MessageCatcher()
+{
+    --catchersAlive;
+}
+
+int MessageCatcher::alive()
+{
+    return catchersAlive;
+}
+
+UnexpectedMessageBoxes::UnexpectedMessageBoxes()
+{
+    poll_.setInterval(50);
+    connect(&poll_, &QTimer::timeout, this, [] {
+        if (MessageCatcher::alive() > 0)
+            return;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                const QString text = box->text();
+                box->reject();
+                QTest::qFail(qPrintable(QStringLiteral("a message box that no test waits for: ") + text), __FILE__,
+                             __LINE__);
+            }
+        }
+    });
+    poll_.start();
+}
+
 MessageCatcher::MessageCatcher()
 {
+    ++catchersAlive;
     poll_.setInterval(20);
     connect(&poll_, &QTimer::timeout, this, [this] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -62,6 +62,10 @@ class MessageCatcher : public QObject {
 
 public:
     MessageCatcher();
+    ~MessageCatcher() override;
+    // How many catchers are alive: while none is, every message box is a
+    // surprise.
+    static int alive();
     QStringList texts;
     QStringList details;  // what each box holds under "Details", if anything
     QList<bool> fitted;   // whether each box lay wholly on its screen
@@ -106,6 +110,17 @@ QColor CellColour(Form1& form, const QImage& shot, int n);
 // Which of WeatherPic(0)-WeatherPic(5) are on view.
 QList<int> VisiblePictures(Form1& form);
 
+// Fails the running test at once when a message box opens that no
+// MessageCatcher waits for, and closes the box, instead of leaving the test
+// to wait for a click that never comes.
+class UnexpectedMessageBoxes : public QObject {
+public:
+    UnexpectedMessageBoxes();
+
+private:
+    QTimer poll_;
+};
+
 } // namespace tropolux::testing
 
 // The main of a window test, with German regional settings: a decimal comma
@@ -115,6 +130,7 @@ QList<int> VisiblePictures(Form1& form);
     {                                                 \
         qputenv("LC_ALL", "de_DE.UTF-8");             \
         QApplication app(argc, argv);                 \
+        tropolux::testing::UnexpectedMessageBoxes guard; \
         TestClass test;                               \
         return QTest::qExec(&test, argc, argv);       \
     }

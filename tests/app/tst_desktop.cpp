@@ -389,6 +389,20 @@ private slots:
         for (int i = 1; i <= 8; ++i)
             QCOMPARE(copied.pixelColor(form.ColorScale(i).geometry().center() - chart),
                      QColor::fromRgb(LegendColour(i)));
+        // The legend's captions as the screen shows them: the band above the
+        // colour boxes, pixel for pixel, against the window's backing store;
+        // between the open picker and the exit button, which reach into it
+        // on the screen and are no part of the spectrum.
+        const QRect captions(QPoint(form.CalFrame().geometry().right() + 1, int(form.ColorValues(1).top())),
+                             QPoint(form.CmdExit().geometry().left() - 1, form.ColorScale(1).geometry().top() - 1));
+        const QImage screen = ShownNow(form).copy(captions).convertToFormat(QImage::Format_RGB32);
+        const QImage band = copied.copy(captions.translated(-chart)).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(band, screen);
+        int ink = 0;
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x)
+                ink += qGray(band.pixel(x, y)) < 100;
+        QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
         QCOMPARE(messages.texts.size(), 1);
 
         // PNG: the proposed name tells date and time; the file is the copy.

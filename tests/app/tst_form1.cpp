@@ -611,6 +611,31 @@ private slots:
         QCOMPARE(messages.texts, QStringList());
     }
 
+    void theCalendarKeepsTheKeyboardAfterAPickByKey()
+    {
+        // A day picked with an arrow key: the next key goes on from there.
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(marks.wait(10'000));
+        auto* view = form.Calendar1().findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        view->setFocus();
+        QCOMPARE(form.Calendar1().Value(), July4);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(form.SelectedDate(), QStringLiteral("20090703"));
+        QVERIFY(form.Calendar1().isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(form.SelectedDate(), QStringLiteral("20090704"));
+        QCOMPARE(form.List1().count(), 1);
+        QCOMPARE(messages.texts, QStringList());
+    }
+
     void escapeAndASecondPressCloseThePicker()
     {
         ViewerFolders folders;
