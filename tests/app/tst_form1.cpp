@@ -3,6 +3,7 @@
 
 #include "ViewerFixture.h"
 
+#include "app/ChartSurface.h"
 #include "app/Panels.h"
 #include "chart/CountColours.h"
 #include "data/DayIndex.h"
@@ -63,6 +64,34 @@ bool IntervalFilesIn(const QStringList& entries)
         if (QDir::match(AllIntervalFilesPattern(), name))
             return true;
     return false;
+}
+
+// The darkness of the cell that shows `day` on the calendar's page, on the
+// screen: bold digits carry more ink than plain ones. -1 when the page does
+// not show the day.
+int InkOfDay(Form1& form, QDate day)
+{
+    auto* view = form.Calendar1().findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    const QAbstractItemModel* model = view->model();
+    const bool previousMonth = day.month() != form.Calendar1().monthShown();
+    QRect cell;
+    for (int row = 1; row < model->rowCount() && cell.isNull(); ++row) {
+        for (int column = 0; column < model->columnCount() && cell.isNull(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            // Days of the month before stand in the first row alone.
+            if (model->data(index).toInt() == day.day() && (row == 1) == (previousMonth || day.day() < 7))
+                cell = view->visualRect(index);
+        }
+    }
+    if (cell.isNull())
+        return -1;
+    const QImage shown = Shown(form);
+    const QRect onWindow(view->viewport()->mapTo(&form, cell.topLeft()), cell.size());
+    int ink = 0;
+    for (int y = onWindow.top(); y <= onWindow.bottom(); ++y)
+        for (int x = onWindow.left(); x <= onWindow.right(); ++x)
+            ink += 255 - qGray(shown.pixel(x, y));
+    return ink;
 }
 
 } // namespace
@@ -633,6 +662,58 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         QCOMPARE(form.SelectedDate(), QStringLiteral("20090704"));
         QCOMPARE(form.List1().count(), 1);
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+    void anotherArchivesDaysReplaceTheBoldOnesOnTheScreen()
+    {
+        // July 3 and 4 in bold; then an archive of 8 July alone: on the
+        // screen, 3 July loses its weight and 8 July gains it.
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        folders.makeArchive({{QStringLiteral("Tropolux_20090708120000.csv"), RecordOf(QStringLiteral("12:00:00"), 1.0f, 0.1f, 61), ClassMatrix()}},
+                            QStringLiteral("Acht.zip"));
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(marks.wait(10'000));
+        const int boldThird = InkOfDay(form, July3);
+        const int plainEighth = InkOfDay(form, QDate(2009, 7, 8));
+
+        form.OpenArchive(folders.workDir() + QStringLiteral("Acht.zip"));
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(marks.wait(10'000));
+        QCOMPARE(form.Calendar1().monthShown(), 7);
+        const int plainThird = InkOfDay(form, July3);
+        const int boldEighth = InkOfDay(form, QDate(2009, 7, 8));
+        QVERIFY2(plainThird > 0 && boldThird > plainThird * 1.15,
+                 qPrintable(QStringLiteral("3 July: %1 bold, %2 after").arg(boldThird).arg(plainThird)));
+        QVERIFY2(plainEighth > 0 && boldEighth > plainEighth * 1.15,
+                 qPrintable(QStringLiteral("8 July: %1 before, %2 bold").arg(plainEighth).arg(boldEighth)));
+        QCOMPARE(messages.texts, QStringList());
+    }
+
+    void aNewPickLeavesNoCountInTheToolTips()
+    {
+        // 12:35 on 3 July has 250 particles in cell 49 (row 2, column 17);
+        // once 4 July is picked, the white cell's tip names no count.
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July3);
+        ClickListEntry(form, 1);
+        const QPoint cell = CellMiddle(form, 49) - form.KlassenSurface().mapTo(&form, QPoint(0, 0));
+        const QString shown = form.KlassenSurface().toolTipAt(cell);
+        QVERIFY2(shown.contains(QStringLiteral("250")), qPrintable(shown));
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July4);
+        const QString after = form.KlassenSurface().toolTipAt(cell);
+        QVERIFY2(!after.isEmpty() && !after.contains(QStringLiteral("250")), qPrintable(after));
         QCOMPARE(messages.texts, QStringList());
     }
 
