@@ -305,6 +305,15 @@ QDate DayOf(const QString& selectedDate)
     return day;
 }
 
+// Picks `day` in a fresh window and waits until its list is there.
+void PickAndList(FreshWindow& window, QDate day)
+{
+    PickDay(window, day);
+    ClickDay(window->Calendar1(), day);
+    if (!QTest::qWaitFor([&] { return window->IntervalCount() > 0 && window->Calendar1().isVisible(); }, MarkingLimitMs))
+        Fail(QStringLiteral("the pick listed nothing"));
+}
+
 // Notes when a widget's paint has gone to the screen: the backing store is
 // flushed once the paint event has returned, and a zero timer fires after.
 class PaintWatch : public QObject {
@@ -411,12 +420,8 @@ public:
 
 int Click(const QString& selectedDate)
 {
-    const QDate day = DayOf(selectedDate);
     FreshWindow window;
-    PickDay(window, day);
-    ClickDay(window->Calendar1(), day);
-    if (!QTest::qWaitFor([&] { return window->IntervalCount() > 0 && window->Calendar1().isVisible(); }, MarkingLimitMs))
-        Fail(QStringLiteral("the pick listed nothing"));
+    PickAndList(window, DayOf(selectedDate));
     QTest::qWait(200);
 
     // The bare grid lies where the chart lies, over it, and is shown only
@@ -484,12 +489,8 @@ private:
 
 int Exit(const QString& selectedDate, int oldFiles)
 {
-    const QDate day = DayOf(selectedDate);
     FreshWindow window;
-    PickDay(window, day);
-    ClickDay(window->Calendar1(), day);
-    if (!QTest::qWaitFor([&] { return window->IntervalCount() > 0 && window->Calendar1().isVisible(); }, MarkingLimitMs))
-        Fail(QStringLiteral("the pick listed nothing"));
+    PickAndList(window, DayOf(selectedDate));
     for (int i = 0; i < oldFiles; ++i) {
         QFile file(window->DataDir() + QStringLiteral("Tropolux_19990101%1.csv").arg(i, 6, 10, QLatin1Char('0')));
         if (!file.open(QIODevice::WriteOnly))

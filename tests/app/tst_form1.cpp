@@ -757,22 +757,7 @@ private slots:
                 return -1;
             form.Calendar1().setValue(QDate(2009, 7, 3));
             form.Calendar1().setCurrentPage(2009, 7);
-            auto* view = form.Calendar1().findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-            const QAbstractItemModel* model = view->model();
-            QRect cell;
-            for (int column = 0; column < model->columnCount() && cell.isNull(); ++column) {
-                if (model->data(model->index(1, column)).toInt() == 30)
-                    cell = view->visualRect(model->index(1, column));
-            }
-            if (cell.isNull())
-                return -1;
-            const QImage shown = Shown(form);
-            const QRect onWindow(view->viewport()->mapTo(&form, cell.topLeft()), cell.size());
-            int ink = 0;
-            for (int y = onWindow.top(); y <= onWindow.bottom(); ++y)
-                for (int x = onWindow.left(); x <= onWindow.right(); ++x)
-                    ink += 255 - qGray(shown.pixel(x, y));
-            return ink;
+            return InkOfDay(form, QDate(2009, 6, 30));
         };
         const int plain = inkOf30June(false);
         const int bold = inkOf30June(true);
