@@ -289,7 +289,8 @@ void Extractor::planExtraction(ExtractorCall& call)
     }
 
     const qsizetype patternAt = call.arguments.indexOf(QStringLiteral("-d")) - 1;
-    if (members_.members.size() > MaxIntervalFiles) {
+    const bool flooded = members_.members.size() > MaxIntervalFiles;
+    if (flooded) {
         // In the order of the day index, one of each name whatever its case.
         QList<QByteArray> names;
         for (const DayMember& member : std::as_const(members_.members)) {
@@ -322,7 +323,9 @@ void Extractor::planExtraction(ExtractorCall& call)
         for (qsizetype i = 0; i < patterns.size(); ++i)
             call.arguments.insert(patternAt + i, patterns[i]);
     }
-    if (!exclusions.isEmpty()) {
+    // Named members leave the rest out anyway; and a flood of oversized
+    // members would not fit on a command line.
+    if (!exclusions.isEmpty() && !flooded) {
         const qsizetype dAt = call.arguments.indexOf(QStringLiteral("-d"));
         call.arguments.insert(dAt, QStringLiteral("-x"));
         for (qsizetype i = 0; i < exclusions.size(); ++i)

@@ -695,6 +695,38 @@ private slots:
         QCOMPARE(QDir(dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names.mid(0, MaxIntervalFiles));
     }
 
+    // 70,000 members of the day that each declare more than an interval file
+    // may hold: none is extracted, the extractor still starts (its command
+    // line would not hold them all as exclusions), and the message stays short.
+    void aFloodOfOversizedMembersIsLeftOut()
+    {
+        QTemporaryDir root;
+        const QString dataDir = root.path() + QStringLiteral("/Daten/");
+        QVERIFY(QDir().mkpath(dataDir));
+        QVERIFY(QDir::setCurrent(root.path()));
+        constexpr int Members = 70'000;
+        QList<RawZipMember> members;
+        for (int i = 0; i < Members; ++i) {
+            RawZipMember member = Plain(QStringLiteral("Tropolux_%1%2.csv").arg(Day).arg(i, 8, 10, QLatin1Char('0')).toLatin1(), "x");
+            member.declaredSize = 2 * MaxIntervalFileBytes;
+            members << member;
+        }
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(root.filePath(ArchiveName), members, &error), qPrintable(error));
+
+        Extractor extractor;
+        QCOMPARE(extractor.start(ArchiveName, Day, dataDir), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        const ExtractionOutcome outcome = extractor.finish();
+        QCOMPARE(outcome.moved, QStringList());
+        const QString shown = outcome.messages.join(QStringLiteral("\n\n"));
+        QVERIFY2(shown.contains(QStringLiteral("zu groß für eine Intervalldatei (2097152 Bytes)"))
+                     && shown.contains(QStringLiteral("und %1 weitere").arg(Members - NamesShownInMessage))
+                     && shown.count(QLatin1Char('\n')) < 30,
+                 qPrintable(shown.left(2000)));
+        QCOMPARE(QDir(dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
     // A named pipe in the archive's place is no archive; nothing waits on it.
     void aPipeInTheArchivesPlaceIsRefusedAtOnce()
     {
