@@ -57,6 +57,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
@@ -136,25 +137,30 @@ private:
     std::optional<Form1> window_;
 };
 
-int Picker()
-{
-    FreshWindow window;
-    DatePicker& picker = window->Calendar1();
+// What the window did from the moment `act` ran until 300 ms after the
+// archive's days were marked, while a timer ticked every 5 ms: the longest
+// gap between ticks (the longest time the window could neither redraw nor
+// take input) and the time until the days were marked.
+struct Freeze {
+    qint64 longestGap = 0;
+    qint64 marked = -1; // from the act on
+};
 
+Freeze WatchFreeze(DatePicker& picker, const std::function<void()>& act)
+{
     QElapsedTimer clock;
     clock.start();
     qint64 lastTick = -1;
-    qint64 longestGap = 0;
-    qint64 clicked = -1;
-    qint64 marked = -1;
+    qint64 acted = -1;
+    Freeze freeze;
 
     const auto tick = [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (clicked >= 0)
-            longestGap = std::max(longestGap, now - lastTick);
+        if (acted >= 0)
+            freeze.longestGap = std::max(freeze.longestGap, now - lastTick);
         lastTick = now;
-        if (clicked >= 0 && marked < 0 && !picker.markedDays().isEmpty())
-            marked = now;
+        if (acted >= 0 && freeze.marked < 0 && !picker.markedDays().isEmpty())
+            freeze.marked = now - acted;
     };
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -164,27 +170,34 @@ int Picker()
 
     QTimer::singleShot(50, [&] {
         tick();
-        clicked = clock.nsecsElapsed();
-        QTest::mouseClick(&window->CmdCalendar(), Qt::LeftButton);
-        // A window that marks the days before the click returns has them
+        acted = clock.nsecsElapsed();
+        act();
+        // A window that marks the days before the act returns has them
         // marked now; the gap it froze for ends with the next tick.
-        if (marked < 0 && !picker.markedDays().isEmpty())
-            marked = clock.nsecsElapsed();
+        if (freeze.marked < 0 && !picker.markedDays().isEmpty())
+            freeze.marked = clock.nsecsElapsed() - acted;
     });
     // Ticks go on a while after the marking, for a freeze that follows it.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (marked >= 0 && now - marked > 300'000'000)
+        if (freeze.marked >= 0 && now - acted - freeze.marked > 300'000'000)
             QCoreApplication::quit();
-        if (clicked >= 0 && now - clicked > MarkingLimitMs * 1'000'000LL)
+        if (acted >= 0 && now - acted > MarkingLimitMs * 1'000'000LL)
             Fail(QStringLiteral("the archive's days were not marked within %1 ms").arg(MarkingLimitMs));
     });
     watch.start(20);
     QApplication::exec();
+    return freeze;
+}
 
+int Picker()
+{
+    FreshWindow window;
+    DatePicker& picker = window->Calendar1();
+    const Freeze freeze = WatchFreeze(picker, [&] { QTest::mouseClick(&window->CmdCalendar(), Qt::LeftButton); });
     std::printf("{\"longest_gap_ms\": %.3f, \"marked_ms\": %.3f, \"marked_days\": %lld}\n",
-                Ms(longestGap), Ms(marked - clicked), static_cast<long long>(picker.markedDays().size()));
+                Ms(freeze.longestGap), Ms(freeze.marked), static_cast<long long>(picker.markedDays().size()));
     return 0;
 }
 
@@ -192,53 +205,18 @@ int Open(const QString& archive)
 {
     FreshWindow window;
     DatePicker& picker = window->Calendar1();
-
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = -1;
-    qint64 longestGap = 0;
-    qint64 opened = -1;
-    qint64 openMs = -1;
-    qint64 marked = -1;
-
-    const auto tick = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (opened >= 0)
-            longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-        if (opened >= 0 && marked < 0 && !picker.markedDays().isEmpty())
-            marked = now;
-    };
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, tick);
-    ticker.start();
-
-    QTimer::singleShot(50, [&] {
-        tick();
-        opened = clock.nsecsElapsed();
+    qint64 openNs = -1;
+    const Freeze freeze = WatchFreeze(picker, [&] {
+        QElapsedTimer opening;
+        opening.start();
         window->OpenArchive(archive);
-        openMs = clock.nsecsElapsed() - opened;
+        openNs = opening.nsecsElapsed();
         if (window->ArchiveName() != QFileInfo(archive).absoluteFilePath())
             Fail(QStringLiteral("the window did not take %1").arg(archive));
         QTest::mouseClick(&window->CmdCalendar(), Qt::LeftButton);
-        if (marked < 0 && !picker.markedDays().isEmpty())
-            marked = clock.nsecsElapsed();
     });
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (marked >= 0 && now - marked > 300'000'000)
-            QCoreApplication::quit();
-        if (opened >= 0 && now - opened > MarkingLimitMs * 1'000'000LL)
-            Fail(QStringLiteral("the archive's days were not marked within %1 ms").arg(MarkingLimitMs));
-    });
-    watch.start(20);
-    QApplication::exec();
-
     std::printf("{\"longest_gap_ms\": %.3f, \"open_ms\": %.3f, \"marked_ms\": %.3f, \"marked_days\": %lld}\n",
-                Ms(longestGap), Ms(openMs), Ms(marked - opened), static_cast<long long>(picker.markedDays().size()));
+                Ms(freeze.longestGap), Ms(openNs), Ms(freeze.marked), static_cast<long long>(picker.markedDays().size()));
     return 0;
 }
 

@@ -248,6 +248,19 @@ class TestBadInputs : public QObject {
 private:
     QString previousCurrent_;
 
+    // Writes the archive, then extracts the day from it into dataDir as the
+    // window does: start, wait for the end, move.
+    void extractDay(const QString& archive, const QList<RawZipMember>& members, const QString& dataDir,
+                    ExtractionOutcome& outcome)
+    {
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(archive, members, &error), qPrintable(error));
+        Extractor extractor;
+        QCOMPARE(extractor.start(ArchiveName, Day, dataDir), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        outcome = extractor.finish();
+    }
+
     // One pick of the day as the window runs it: start, wait, move.
     QStringList pick(const BadInput& input, const QString& dataDir)
     {
@@ -681,13 +694,10 @@ private slots:
             names << QStringLiteral("Tropolux_%1%2.csv").arg(Day).arg(i, 6, 10, QLatin1Char('0'));
             members << Plain(names.last().toLatin1(), "x");
         }
-        QString error;
-        QVERIFY2(fixtures::WriteRawZipArchive(root.filePath(ArchiveName), members, &error), qPrintable(error));
-
-        Extractor extractor;
-        QCOMPARE(extractor.start(ArchiveName, Day, dataDir), QString());
-        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
-        const ExtractionOutcome outcome = extractor.finish();
+        ExtractionOutcome outcome;
+        extractDay(root.filePath(ArchiveName), members, dataDir, outcome);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(outcome.moved, names.mid(0, MaxIntervalFiles));
         QCOMPARE(outcome.messages.size(), 1);
         QVERIFY2(outcome.messages.first().contains(QStringLiteral("%1 weitere").arg(Members - MaxIntervalFiles)),
@@ -711,13 +721,10 @@ private slots:
             member.declaredSize = 2 * MaxIntervalFileBytes;
             members << member;
         }
-        QString error;
-        QVERIFY2(fixtures::WriteRawZipArchive(root.filePath(ArchiveName), members, &error), qPrintable(error));
-
-        Extractor extractor;
-        QCOMPARE(extractor.start(ArchiveName, Day, dataDir), QString());
-        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
-        const ExtractionOutcome outcome = extractor.finish();
+        ExtractionOutcome outcome;
+        extractDay(root.filePath(ArchiveName), members, dataDir, outcome);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(outcome.moved, QStringList());
         const QString shown = outcome.messages.join(QStringLiteral("\n\n"));
         QVERIFY2(shown.contains(QStringLiteral("zu groß für eine Intervalldatei (2097152 Bytes)"))
@@ -768,13 +775,10 @@ private slots:
                 noise[k] = char('a' + (k * 7919 + i) % 26);
             members << Plain(names.last().toLatin1(), noise);
         }
-        QString error;
-        QVERIFY2(fixtures::WriteRawZipArchive(root.filePath(ArchiveName), members, &error), qPrintable(error));
-
-        Extractor extractor;
-        QCOMPARE(extractor.start(ArchiveName, Day, dataDir), QString());
-        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
-        const ExtractionOutcome outcome = extractor.finish();
+        ExtractionOutcome outcome;
+        extractDay(root.filePath(ArchiveName), members, dataDir, outcome);
+        if (QTest::currentTestFailed())
+            return;
         const QString shown = outcome.messages.join(QStringLiteral("\n\n"));
         QVERIFY2(!outcome.moved.isEmpty() && outcome.moved.size() < names.size(), qPrintable(outcome.moved.join(u',')));
         QCOMPARE(outcome.moved, names.mid(0, outcome.moved.size()));
