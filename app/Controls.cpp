@@ -1,5 +1,6 @@
 #include "app/Controls.h"
 
+#include "app/DeviceGrid.h"
 #include "chart/ChartPixels.h"
 
 #include <QPaintEvent>
@@ -96,7 +97,7 @@ void Label::paint(QPainter& painter) const
 {
     const QRect box = screenRect();
     if (!transparent_)
-        painter.fillRect(box, back_);
+        DeviceGrid(painter).fillArea(painter, box, back_);
     if (caption_.isEmpty())
         return;
     painter.save();
@@ -123,8 +124,9 @@ void Rectangle::paint(QPainter& painter) const
     if (box.isEmpty())
         return;
     // Outline first, then the inside: neighbours share their outline pixel.
-    painter.fillRect(box, border_);
-    painter.fillRect(box.adjusted(1, 1, -1, -1), fill_);
+    const DeviceGrid grid(painter);
+    painter.fillRect(grid.line(box), border_);
+    painter.fillRect(grid.inside(box), fill_);
 }
 
 void Image::setImage(const QImage& image)
@@ -134,7 +136,10 @@ void Image::setImage(const QImage& image)
 
 void Image::paint(QPainter& painter) const
 {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(screenRect().topLeft(), image_);
+    painter.restore();
 }
 
 void Line::setX1(float x)
@@ -176,7 +181,7 @@ void Line::paint(QPainter& painter) const
     const QPoint b(ScreenPixel(ends_.x2), ScreenPixel(ends_.y2));
     if (a.x() == b.x() || a.y() == b.y()) {
         // Both end pixels belong to the line.
-        painter.fillRect(screenRect(), colour_);
+        DeviceGrid(painter).fillLine(painter, screenRect(), colour_);
         return;
     }
     painter.setPen(QPen(colour_, 0));
@@ -253,12 +258,13 @@ void PictureBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), back_);
-    if (!picture_.isNull())
+    if (!picture_.isNull()) {
+        // A picture drawn for twice the scale, on a screen scaled by 1.5.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QPoint(0, 0), picture_);
-    if (border_.isValid()) {
-        painter.setPen(QPen(border_, 0));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    if (border_.isValid())
+        DeviceGrid(painter).outline(painter, rect(), border_);
 }
 
 } // namespace tropolux

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 
 namespace tropolux {
 
@@ -13,6 +14,10 @@ const QString FontFolder = QStringLiteral("/usr/share/wine/fonts/");
 struct Families {
     QString small;  // for the default size
     QString scalable;
+    // The default size's font is a bitmap with a single 13 px strike: on a
+    // screen scaled above 1 Qt would set those small glyphs inside scaled
+    // spacing. Tahoma, drawn to the same metrics, takes its place there.
+    bool smallScales = false;
 };
 
 Families& LoadedFamilies()
@@ -47,6 +52,7 @@ void LoadDesignFonts()
     // keeps Tahoma's narrow metrics and looks bold.
     if (const QString family = LoadFamily(QStringLiteral("tahoma.ttf")); !family.isEmpty())
         families.scalable = family;
+    families.smallScales = qGuiApp && qGuiApp->devicePixelRatio() > 1.0;
 }
 
 QFont FontOf(DesignFont font)
@@ -55,8 +61,14 @@ QFont FontOf(DesignFont font)
     QFont result;
     switch (font) {
     case DesignFont::Default:
-        result = QFont(families.small);
-        result.setPixelSize(13);
+        if (families.smallScales) {
+            // 8 pt at 96 dpi, the bitmap's size.
+            result = QFont(families.scalable);
+            result.setPixelSize(11);
+        } else {
+            result = QFont(families.small);
+            result.setPixelSize(13);
+        }
         break;
     case DesignFont::Medium:
         result = QFont(families.scalable);

@@ -14,7 +14,8 @@ enum class DesignFont {
 };
 
 // Loads the design's font files once; where they are missing a narrow
-// scalable font stands in.
+// scalable font stands in. Call it under the application object: on a
+// screen scaled above 1 the default size takes a scalable font.
 void LoadDesignFonts();
 
 QFont FontOf(DesignFont font);

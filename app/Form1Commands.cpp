@@ -260,7 +260,11 @@ QImage Form1::SpectrumPicture()
     // From the chart panel's top to the legend's bottom edge, in window pixels.
     const QRect area(klassen_->geometry().topLeft(),
                      QPoint(klassen_->geometry().right(), colorScale_[1]->geometry().bottom()));
-    QImage picture(area.size(), QImage::Format_RGB32);
+    // In the screen's own pixels: on a screen scaled by 2 the copy is as
+    // sharp as what the user sees.
+    const qreal ratio = devicePixelRatioF();
+    QImage picture((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(SystemColour::ButtonFace());
     QPainter painter(&picture);
     // Fresh from the controls, which the screen now always matches; the

@@ -5,6 +5,7 @@
 #include "app/Form1.h"
 #include "app/Panels.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QListWidget>
 #include <QPixmap>
@@ -66,8 +67,18 @@ void DesignLabel(Label& label, float left, float top, float width, float height,
 }
 
 // The stored pictures: the first frame of an animated one.
+// On a screen scaled above 1 the same picture drawn at twice the size, so
+// that it is not a blown-up 1x one.
 QImage Picture(const QString& name)
 {
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
+        const QString base = name.left(name.lastIndexOf(QLatin1Char('.')));
+        QImage sharp(QStringLiteral(":/assets/%1@2x.png").arg(base));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2.0);
+            return sharp;
+        }
+    }
     QImage picture(QStringLiteral(":/assets/") + name);
     if (picture.isNull())
         qWarning("picture %s is missing", qPrintable(name));

@@ -1,5 +1,7 @@
 #include "app/Panels.h"
 
+#include "app/DeviceGrid.h"
+
 #include <QPainter>
 
 namespace tropolux {
@@ -20,21 +22,19 @@ void SunkenPanel::resizeEvent(QResizeEvent*)
 void SunkenPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRect outer = rect().adjusted(0, 0, -1, -1);
+    const DeviceGrid grid(painter);
+    const QRect outer = rect();
     const QRect inside = outer.adjusted(1, 1, -1, -1);
-    // Shadow above and left, light below and right: a sunken well.
-    painter.setPen(QColor(0xA0, 0xA0, 0xA0));
-    painter.drawLine(outer.topLeft(), outer.topRight());
-    painter.drawLine(outer.topLeft(), outer.bottomLeft());
-    painter.setPen(Qt::white);
-    painter.drawLine(outer.bottomLeft(), outer.bottomRight());
-    painter.drawLine(outer.topRight(), outer.bottomRight());
-    painter.setPen(QColor(0x69, 0x69, 0x69));
-    painter.drawLine(inside.topLeft(), inside.topRight());
-    painter.drawLine(inside.topLeft(), inside.bottomLeft());
-    painter.setPen(QColor(0xE3, 0xE3, 0xE3));
-    painter.drawLine(inside.bottomLeft(), inside.bottomRight());
-    painter.drawLine(inside.topRight(), inside.bottomRight());
+    // Shadow above and left, light below and right: a sunken well. The
+    // light lines take the two corners they share with the shadow.
+    const auto ring = [&](const QRect& box, const QColor& shadow, const QColor& light) {
+        grid.fillLine(painter, QRect(box.left(), box.top(), box.width(), 1), shadow);
+        grid.fillLine(painter, QRect(box.left(), box.top(), 1, box.height()), shadow);
+        grid.fillLine(painter, QRect(box.left(), box.bottom(), box.width(), 1), light);
+        grid.fillLine(painter, QRect(box.right(), box.top(), 1, box.height()), light);
+    };
+    ring(outer, QColor(0xA0, 0xA0, 0xA0), Qt::white);
+    ring(inside, QColor(0x69, 0x69, 0x69), QColor(0xE3, 0xE3, 0xE3));
 }
 
 CaptionedPanel::CaptionedPanel(const QString& caption, QWidget* parent)
@@ -46,11 +46,12 @@ void CaptionedPanel::paintOverlay(QPainter& painter)
 {
     const QFontMetrics metrics(font());
     const int captionMiddle = metrics.height() / 2;
-    const QRect frame = rect().adjusted(0, captionMiddle, -1, -1);
-    painter.setPen(QColor(0xA0, 0xA0, 0xA0));
-    painter.drawRect(frame);
-    painter.setPen(Qt::white);
-    painter.drawRect(frame.adjusted(1, 1, 1, 1));
+    // An etched frame: a grey line with a white one below and right of it,
+    // whose own right and bottom edges fall outside the panel.
+    const QRect frame = rect().adjusted(0, captionMiddle, 0, 0);
+    const DeviceGrid grid(painter);
+    grid.outline(painter, frame, QColor(0xA0, 0xA0, 0xA0));
+    grid.outline(painter, frame.translated(1, 1), Qt::white);
     // The caption interrupts the frame line.
     const QRect text(8, 0, metrics.horizontalAdvance(caption_) + 4, metrics.height());
     painter.fillRect(text, palette().color(QPalette::Window));

@@ -212,7 +212,10 @@ QImage ShownNow(Form1& form)
     QPaintDevice* device = store ? store->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image)
         qFatal("the window has no image in its backing store");
-    return static_cast<const QImage*>(device)->copy(QRect(QPoint(0, 0), form.size()));
+    // The store holds device pixels: on a scaled screen more than the
+    // window's size in its own pixels.
+    const auto* image = static_cast<const QImage*>(device);
+    return image->copy(QRect(QPoint(0, 0), (QSizeF(form.size()) * image->devicePixelRatio()).toSize()));
 }
 
 QImage Shown(Form1& form)

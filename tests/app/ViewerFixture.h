@@ -93,7 +93,8 @@ void ClickDay(DatePicker& picker, QDate day);
 // A user's click on entry `row` of the interval list.
 void ClickListEntry(Form1& form, int row);
 // What the window shows on the screen right now: the image in its backing
-// store, which only the window's own repaints change.
+// store, which only the window's own repaints change. In device pixels, with
+// the screen's device pixel ratio.
 QImage ShownNow(Form1& form);
 // What the window shows once the waiting events are handled, as the user
 // meets it when the program is idle.

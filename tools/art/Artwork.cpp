@@ -50,9 +50,9 @@ constexpr int FallBottom = WeatherHeight;
 constexpr int FallLeft = 10;
 constexpr int FallRight = 65;
 
-QImage Canvas(int width, int height, const QColor& ground)
+QImage Canvas(int width, int height, const QColor& ground, int scale = 1)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(ground);
     return image;
 }
@@ -319,10 +319,11 @@ QImage ToIconPalette(const QImage& image)
 
 } // namespace
 
-QImage SunBehindCloud()
+QImage SunBehindCloud(int scale)
 {
-    QImage image = Canvas(WeatherWidth, WeatherHeight, Qt::white);
+    QImage image = Canvas(WeatherWidth, WeatherHeight, Qt::white, scale);
     QPainter painter(&image);
+    painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     const QPointF sun(29.5, 25.5);
@@ -344,14 +345,15 @@ QImage SunBehindCloud()
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-std::vector<QImage> FallingFrames(Falling kind)
+std::vector<QImage> FallingFrames(Falling kind, int scale)
 {
     const Pattern pattern = PatternOf(kind);
     const int step = pattern.period / FrameCount;
     std::vector<QImage> frames;
     for (int frame = 0; frame < FrameCount; ++frame) {
-        QImage image = Canvas(WeatherWidth, WeatherHeight, Qt::transparent);
+        QImage image = Canvas(WeatherWidth, WeatherHeight, Qt::transparent, scale);
         QPainter painter(&image);
+        painter.scale(scale, scale);
         painter.setClipRect(QRect(FallLeft, FallTop, FallRight - FallLeft, FallBottom - FallTop));
         for (const Particle& p : pattern.particles) {
             const int height = HeightOf(p.shape);
@@ -373,10 +375,11 @@ std::vector<QImage> FallingFrames(Falling kind)
     return frames;
 }
 
-QImage IcePellets()
+QImage IcePellets(int scale)
 {
-    QImage image = Canvas(WeatherWidth, WeatherHeight, Qt::white);
+    QImage image = Canvas(WeatherWidth, WeatherHeight, Qt::white, scale);
     QPainter painter(&image);
+    painter.scale(scale, scale);
     const std::array<QPoint, 6> pellets{QPoint(16, 33), QPoint(38, 34), QPoint(56, 32),
                                         QPoint(26, 45), QPoint(48, 46), QPoint(35, 56)};
     const std::array<QPoint, 5> smallPellets{QPoint(27, 35), QPoint(46, 37), QPoint(16, 50),
@@ -390,24 +393,27 @@ QImage IcePellets()
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage AxisTitle(const QString& fontFamily)
+QImage AxisTitle(const QString& fontFamily, int scale)
 {
     QFont font(fontFamily);
-    font.setPixelSize(13);
+    font.setPixelSize(13 * scale);
     font.setHintingPreference(QFont::PreferFullHinting);
-    font.setStyleStrategy(QFont::NoAntialias);
+    // Hinted bitmap-like glyphs at 13 px; at twice the size there are
+    // pixels enough for smooth ones.
+    if (scale == 1)
+        font.setStyleStrategy(QFont::NoAntialias);
     const QString text = QStringLiteral("Fallgeschwindigkeit in m/s");
     const QFontMetrics metrics(font);
 
     // Lay the line out flat and turn it afterwards: a quarter turn of a
     // finished image moves whole pixels and keeps the hinted glyphs sharp.
-    QImage flat(AxisTitleHeight, AxisTitleWidth, QImage::Format_RGB32);
+    QImage flat(AxisTitleHeight * scale, AxisTitleWidth * scale, QImage::Format_RGB32);
     flat.fill(QColor(0xBF, 0xBF, 0xBF));
     QPainter painter(&flat);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    const int x = (AxisTitleHeight - metrics.horizontalAdvance(text)) / 2;
-    const int baseline = (AxisTitleWidth - metrics.ascent() - metrics.descent()) / 2
+    const int x = (AxisTitleHeight * scale - metrics.horizontalAdvance(text)) / 2;
+    const int baseline = (AxisTitleWidth * scale - metrics.ascent() - metrics.descent()) / 2
                          + metrics.ascent();
     painter.drawText(x, baseline, text);
     painter.end();

@@ -1,7 +1,9 @@
 #pragma once
 
 // The viewer's artwork, drawn from code so that every picture in assets/ can
-// be made again. All sizes are in pixels.
+// be made again. All sizes are in pixels at scale 1; `scale` draws the same
+// picture with that many device pixels to each of them, for screens scaled
+// by 2 (the "@2x" files).
 
 #include <QImage>
 #include <QString>
@@ -29,18 +31,18 @@ constexpr int IconColours = 16;
 enum class Falling { SmallDrops, LargeDrops, DropsAndSnow, Snow };
 
 // A yellow sun partly behind a small blue-grey cloud, on white.
-QImage SunBehindCloud();
+QImage SunBehindCloud(int scale = 1);
 
 // A blue cloud with the given precipitation below it, on transparent ground;
 // FrameCount frames, the first of which also stands as the still picture.
-std::vector<QImage> FallingFrames(Falling kind);
+std::vector<QImage> FallingFrames(Falling kind, int scale = 1);
 
 // A blue cloud with small square ice pellets below it, on white.
-QImage IcePellets();
+QImage IcePellets(int scale = 1);
 
 // "Fallgeschwindigkeit in m/s" in black on #BFBFBF, turned to read upward.
 // fontFamily must name a loaded Tahoma.
-QImage AxisTitle(const QString& fontFamily);
+QImage AxisTitle(const QString& fontFamily, int scale = 1);
 
 // A light grey-and-white cloud with dark drops falling slantwise; size is 16
 // or 32. An indexed image of at most IconColours colours.

@@ -1,7 +1,8 @@
 // draw_assets <output-folder>
 //
 // Draws the viewer's pictures into <output-folder>: weather0.png to
-// weather5.png/.gif, axis_title.png, icon32.png and icon16.png, and
+// weather5.png/.gif, axis_title.png, their twice-as-large "@2x" PNGs,
+// icon32.png and icon16.png, and
 // the desktop icons icon48.png and icon256.png. The animated
 // pictures are put together by ImageMagick's convert, since Qt writes no GIF,
 // and are read back with Qt to make sure the viewer gets every frame as drawn.
@@ -148,6 +149,16 @@ int Run(const QString& folder)
     }
     ok = WritePng(IcePellets(), out.filePath(QStringLiteral("weather5.png"))) && ok;
     ok = WritePng(AxisTitle(families.first()), out.filePath(QStringLiteral("axis_title.png")))
+         && ok;
+    // For screens scaled by 1.5 or 2: the still pictures drawn at twice the
+    // size; the viewer shows only the first frame of an animated one.
+    ok = WritePng(SunBehindCloud(2), out.filePath(QStringLiteral("weather0@2x.png"))) && ok;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("weather%1@2x.png").arg(i + 1);
+        ok = WritePng(FallingFrames(falling[i], 2).front(), out.filePath(name)) && ok;
+    }
+    ok = WritePng(IcePellets(2), out.filePath(QStringLiteral("weather5@2x.png"))) && ok;
+    ok = WritePng(AxisTitle(families.first(), 2), out.filePath(QStringLiteral("axis_title@2x.png")))
          && ok;
     ok = WritePng(WindowIcon(32), out.filePath(QStringLiteral("icon32.png"))) && ok;
     ok = WritePng(WindowIcon(16), out.filePath(QStringLiteral("icon16.png"))) && ok;
