@@ -3,7 +3,9 @@
 #include "chart/ChartPixels.h"
 #include "chart/ClassSpans.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -39,6 +41,51 @@ void Polyline::paint(QPainter& painter) const
 
 ChartSurface::ChartSurface(QWidget* parent) : Surface(parent)
 {
+    setMouseTracking(true);
+}
+
+void ChartSurface::setCounts(std::optional<ClassMatrix> counts)
+{
+    counts_ = std::move(counts);
+    describeAnew();
+}
+
+QString ChartSurface::hoveredCellText() const
+{
+    if (!hovered_)
+        return {};
+    std::optional<std::int32_t> count;
+    if (counts_)
+        count = counts_->cell(*hovered_);
+    return CellToolTip(*hovered_, count, decimal_);
+}
+
+void ChartSurface::mouseMoveEvent(QMouseEvent* event)
+{
+    hover(layout_ ? CellAt(*layout_, event->position().toPoint()) : std::nullopt);
+    Surface::mouseMoveEvent(event);
+}
+
+void ChartSurface::leaveEvent(QEvent* event)
+{
+    hover(std::nullopt);
+    Surface::leaveEvent(event);
+}
+
+void ChartSurface::hover(std::optional<int> cell)
+{
+    if (cell == hovered_)
+        return;
+    hovered_ = cell;
+    describeAnew();
+}
+
+void ChartSurface::describeAnew()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void ChartSurface::setLayout(const ChartLayout& layout, QChar decimalSeparator)

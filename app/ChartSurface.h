@@ -41,20 +41,29 @@ public:
     explicit ChartSurface(QWidget* parent = nullptr);
 
     void setLayout(const ChartLayout& layout, QChar decimalSeparator);
-    void setCounts(std::optional<ClassMatrix> counts) { counts_ = std::move(counts); }
+    void setCounts(std::optional<ClassMatrix> counts);
     // The counts of the interval shown last, none since a date pick.
     const std::optional<ClassMatrix>& counts() const { return counts_; }
 
     // The tool-tip at a point of the panel, or the empty text off the matrix.
     QString toolTipAt(QPoint point) const;
+    // The tool-tip of the cell under the pointer, for assistive tools, which
+    // follow the pointer without waiting for a tool-tip.
+    QString hoveredCellText() const;
 
 protected:
     bool event(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     std::optional<ChartLayout> layout_;
     QChar decimal_ = QLatin1Char('.');
     std::optional<ClassMatrix> counts_;
+    std::optional<int> hovered_;
+
+    void hover(std::optional<int> cell);
+    void describeAnew();
 };
 
 } // namespace tropolux

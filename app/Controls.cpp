@@ -1,8 +1,10 @@
 #include "app/Controls.h"
 
+#include "app/Accessibility.h"
 #include "app/DeviceGrid.h"
 #include "chart/ChartPixels.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -211,6 +213,9 @@ void Surface::setBackColour(const QColor& colour)
 void Surface::controlChanged(const LightControl& control)
 {
     update(control.screenRect());
+    if (QAccessible::isActive())
+        if (const auto* label = dynamic_cast<const Label*>(&control); label && !label->accessibleName().isEmpty())
+            AnnounceLabelChange(*this, *label);
 }
 
 void Surface::paintEvent(QPaintEvent* event)

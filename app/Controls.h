@@ -91,6 +91,11 @@ public:
     const QFont& font() const { return font_; }
     // A transparent label draws only its text.
     void setTransparent(bool transparent);
+    // What assistive tools call the label's text, which they take as its
+    // value ("Tagessumme" for "0,7 mm"); a label without one is a caption
+    // of another and not announced on its own.
+    void setAccessibleName(const QString& name) { accessibleName_ = name; }
+    const QString& accessibleName() const { return accessibleName_; }
     void setBackColour(const QColor& colour);
     void setForeColour(const QColor& colour);
 
@@ -98,6 +103,7 @@ public:
 
 private:
     QString caption_;
+    QString accessibleName_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     QFont font_;
     bool transparent_ = false;
@@ -163,6 +169,8 @@ public:
 
     void addControl(LightControl& control);
     void setBackColour(const QColor& colour);
+    // Front to back, as they were added.
+    const std::vector<const LightControl*>& controls() const { return frontToBack_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -27,6 +27,16 @@ DatePicker::DatePicker(QWidget* parent) : QCalendarWidget(parent)
     };
     connect(this, &QCalendarWidget::clicked, this, pickSelected);
     connect(this, &QCalendarWidget::activated, this, pickSelected);
+    // The month arrows show pictures alone; assistive tools need words.
+    const std::pair<const char*, const char*> named[] = {
+        {"qt_calendar_prevmonth", "Vorheriger Monat"}, {"qt_calendar_nextmonth", "Nächster Monat"},
+        {"qt_calendar_monthbutton", "Monat"}, {"qt_calendar_yearedit", "Jahr"},
+        {"qt_calendar_calendarview", "Tage"}};
+    for (const auto& [object, name] : named)
+        if (auto* widget = findChild<QWidget*>(QString::fromLatin1(object)))
+            widget->setAccessibleName(QString::fromUtf8(name));
+    connect(this, &QCalendarWidget::currentPageChanged, this, &DatePicker::describeDaysWithData);
+    describeDaysWithData();
     connect(&listing_, &QFutureWatcherBase::finished, this, [this] {
         // The empty future that ClearArchiveDays leaves has no result.
         if (listing_.future().resultCount() > 0)
@@ -70,6 +80,33 @@ void DatePicker::ClearArchiveDays()
     marked_.clear();
     // No day of the new archive has been picked yet.
     announced_ = QDate();
+    describeDaysWithData();
+}
+
+QList<QDate> DaysOnPage(int year, int month)
+{
+    // Six weeks from Monday; a month that begins on a Monday still shows
+    // the week before it.
+    const QDate first(year, month, 1);
+    const int before = first.dayOfWeek() - 1;
+    const QDate start = first.addDays(-(before == 0 ? 7 : before));
+    QList<QDate> days;
+    for (int i = 0; i < 42; ++i)
+        days << start.addDays(i);
+    return days;
+}
+
+void DatePicker::describeDaysWithData()
+{
+    // Bold type says nothing to a screen reader: the picker's description
+    // names the days with data that its page shows.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QStringList names;
+    for (const QDate& day : DaysOnPage(yearShown(), monthShown()))
+        if (marked_.contains(day))
+            names << german.toString(day, QStringLiteral("d. MMMM yyyy"));
+    setAccessibleDescription(names.isEmpty() ? QStringLiteral("Keine Tage mit Daten auf diesem Blatt")
+                                             : QStringLiteral("Tage mit Daten: ") + names.join(QStringLiteral(", ")));
 }
 
 void DatePicker::showArchiveDays(const ArchiveDayList& list)
@@ -87,6 +124,7 @@ void DatePicker::showArchiveDays(const ArchiveDayList& list)
         setValue(marked_.last());
         setCurrentPage(marked_.last().year(), marked_.last().month());
     }
+    describeDaysWithData();
     emit ArchiveDaysMarked();
     // Only what the check at opening could not see: the rest the user has
     // heard of already. Last, since the window shows the message in a

@@ -14,6 +14,10 @@ namespace tropolux {
 // or keyboard, and never when the program sets a date. The day selected
 // before any pick (the first day, or the one the calendar moved to) is
 // picked too by a click, a double click or Enter on it, once.
+// The days that a month's page of the picker shows: six weeks from the
+// Monday before the month (a whole week before it when it starts on one).
+QList<QDate> DaysOnPage(int year, int month);
+
 class DatePicker : public QCalendarWidget {
     Q_OBJECT
 
@@ -52,6 +56,7 @@ signals:
 
 private:
     void markArchiveDays(const QString& archiveName);
+    void describeDaysWithData();
     void announce();
     void showArchiveDays(const ArchiveDayList& list);
 

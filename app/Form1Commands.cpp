@@ -5,6 +5,7 @@
 
 #include "app/Form1.h"
 
+#include "app/Accessibility.h"
 #include "app/DatePicker.h"
 #include "app/HelpCommands.h"
 #include "app/Panels.h"
@@ -146,6 +147,7 @@ void Form1::addCommands()
     KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
     KlassenSurface().addActions({open, copy, picture, table});
     AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
+    DescribeForAssistiveTools(*this);
 }
 
 void Form1::closePicker()

@@ -1,3 +1,4 @@
+#include "app/Accessibility.h"
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/SessionEnd.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     tropolux::LoadQtTranslations(app);
+    tropolux::InstallSurfaceAccessibility();
     tropolux::Form1 window(QCoreApplication::applicationFilePath(), line.archive);
     tropolux::EndWithTheSession(window);
     window.show();
