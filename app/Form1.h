@@ -17,7 +17,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 template <typename T> class QFutureWatcher;
@@ -124,6 +126,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Holds the keys typed into the window during a date pick.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -153,6 +157,9 @@ private:
     void showMessages(const QStringList& messages);
     void addCommands();
     void chooseArchive();
+    // Hands the keys held during a date pick to the widget that has the
+    // keyboard once the pick is over.
+    void replayHeldKeys();
     void closePicker();
     void buildArchiveNotice();
     // The archive opened in an earlier run, when none is at hand.
@@ -184,6 +191,8 @@ private:
     bool quietEnding_ = false;
     // A date pick is running: its pause lets other events in.
     bool picking_ = false;
+    // Keys typed during it, in order; the first one starts a wait for its end.
+    std::vector<std::unique_ptr<QKeyEvent>> heldKeys_;
     std::unique_ptr<DataFolder> dataFolder_;
     // The file of the interval on view, for the names of what the user keeps.
     QString shownFile_;

@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -148,6 +149,44 @@ void Form1::addCommands()
     KlassenSurface().addActions({open, copy, picture, table});
     AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
     DescribeForAssistiveTools(*this);
+    qApp->installEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    // A user who picks a day by arrow key and goes on typing, or who types
+    // ahead into the list, should not lose those keys to the pause: they
+    // wait for its end. Shortcuts (Alt+A, Escape) are matched before any
+    // key reaches a widget and still act at once; keys for a message box,
+    // another window, go through.
+    if (!picking_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (heldKeys_.empty())
+        QTimer::singleShot(0, this, &Form1::replayHeldKeys);
+    heldKeys_.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->text(),
+                                                    key->isAutoRepeat(), key->count()));
+    return true;
+}
+
+void Form1::replayHeldKeys()
+{
+    if (picking_) {
+        QTimer::singleShot(10, this, &Form1::replayHeldKeys);
+        return;
+    }
+    std::vector<std::unique_ptr<QKeyEvent>> keys;
+    keys.swap(heldKeys_);
+    QWidget* target = QApplication::focusWidget();
+    if (ended_ || !target || target->window() != this)
+        return;
+    // Posted, so that a key that starts another pick starts it from the
+    // event loop, after the keys before it.
+    for (std::unique_ptr<QKeyEvent>& key : keys)
+        QCoreApplication::postEvent(target, key.release());
 }
 
 void Form1::closePicker()

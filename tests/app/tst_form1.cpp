@@ -665,6 +665,39 @@ private slots:
         QCOMPARE(messages.texts, QStringList());
     }
 
+    void keysTypedDuringThePauseActAfterIt()
+    {
+        // Left picks 3 July; Right, typed while its pause runs, must pick
+        // 4 July once the pause is over, not vanish into the hidden picker.
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(marks.wait(10'000));
+        auto* view = form.Calendar1().findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        view->setFocus();
+        QCOMPARE(form.Calendar1().Value(), July4);
+        QSignalSpy picks(&form.Calendar1(), &DatePicker::AfterUpdate);
+        bool typedInThePause = false;
+        QTimer::singleShot(200, &form, [&] {
+            typedInThePause = form.Calendar1().isHidden();
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &form, Qt::Key_Right);
+        });
+        QTest::keyClick(view, Qt::Key_Left);
+        QVERIFY(typedInThePause);
+        QCOMPARE(form.SelectedDate(), QStringLiteral("20090703"));
+        QTRY_COMPARE_WITH_TIMEOUT(form.SelectedDate(), QStringLiteral("20090704"), 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.List1().count(), 1, 10'000);
+        QCOMPARE(picks.count(), 2);
+        QCOMPARE(messages.texts, QStringList());
+    }
+
     void anotherArchivesDaysReplaceTheBoldOnesOnTheScreen()
     {
         // July 3 and 4 in bold; then an archive of 8 July alone: on the
