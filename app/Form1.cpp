@@ -380,14 +380,14 @@ void Form1::Calendar1_AfterUpdate()
     if (!day) {
         // The list is never built from a half-written day.
         if (startFailure.isEmpty()) {
-            const ExtractorWait wait = WaitForExtractor(extractor_, pauseHooks_, [this] { return ended_; });
+            const ExtractorWait wait = WaitForExtractor(extractor_, pauseHooks_, [this] { return ended_; },
+                                                        extractionLimitMs_);
             if (wait == ExtractorWait::Abandoned)
                 return;
             if (wait == ExtractorWait::TimedOut)
                 messages << QStringLiteral("Das Entpacken der Tagesdaten aus „%1“ dauerte länger als %2 "
                                            "Sekunden und wurde abgebrochen; keine Datei wurde übernommen.")
-                                .arg(ArchiveName_)
-                                .arg(ExtractorTimeLimitSeconds);
+                                .arg(ArchiveName_, QLocale().toString(extractionLimitMs_ / 1000.0, 'g', 6));
         }
         day = prepareDay();
     }

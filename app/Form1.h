@@ -112,6 +112,10 @@ public:
     // window returns to its state at start. Refused while a day is read.
     void OpenArchive(const QString& archive);
 
+    // How long unzip may take for a day before it is stopped and the pick
+    // reports it; 60 seconds unless set.
+    void setExtractionTimeLimit(qint64 milliseconds) { extractionLimitMs_ = milliseconds; }
+
     // The spectrum as shown: the chart panel with the readings, and the
     // legend below it. Null before an interval is shown.
     QImage SpectrumPicture();
@@ -191,6 +195,7 @@ private:
     bool quietEnding_ = false;
     // A date pick is running: its pause lets other events in.
     bool picking_ = false;
+    qint64 extractionLimitMs_ = ExtractorTimeLimitSeconds * 1000LL;
     // Keys typed during it, in order; the first one starts a wait for its end.
     std::vector<std::unique_ptr<QKeyEvent>> heldKeys_;
     std::unique_ptr<DataFolder> dataFolder_;

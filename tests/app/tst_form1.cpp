@@ -7,6 +7,8 @@
 #include "app/Panels.h"
 #include "chart/CountColours.h"
 #include "data/DayIndex.h"
+#include "data/IntervalReader.h"
+#include "tools/fixtures/IntervalFileWriter.h"
 #include "tools/fixtures/RawZipArchive.h"
 
 #include <QApplication>
@@ -21,6 +23,11 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+
+#include <csignal>
+#include <fstream>
+#include <sys/types.h>
+#include <unistd.h>
 
 using namespace tropolux;
 using namespace tropolux::testing;
@@ -51,6 +58,28 @@ QList<IntervalSpec> SampleDays()
         {QStringLiteral("TROPOLUX_20090703044000.CSV"), RecordOf(QStringLiteral("04:40:00"), 12345.6f, 0.25f, 0), ClassMatrix()},
         {QStringLiteral("Tropolux_20090704101000.csv"), RecordOf(QStringLiteral("10:10:00"), 3.0f, 0.5f, 71), ClassMatrix()},
     };
+}
+
+// A child process of this one by its command name, or 0.
+pid_t ChildNamed(const std::string& name)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        // "pid (comm) state ppid …"; comm may hold blanks, so read from its end.
+        std::ifstream stat("/proc/" + entry.toStdString() + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || line.size() < close + 4)
+            continue;
+        const int parent = std::atoi(line.c_str() + line.find(' ', close + 2) + 1);
+        if (parent == ::getpid() && line.substr(open + 1, close - open - 1) == name)
+            return pid;
+    }
+    return 0;
 }
 
 QColor Rgb(std::uint32_t rgb)
@@ -663,6 +692,61 @@ private slots:
         QCOMPARE(form.SelectedDate(), QStringLiteral("20090704"));
         QCOMPARE(form.List1().count(), 1);
         QCOMPARE(messages.texts, QStringList());
+    }
+
+    void anExtractionPastItsTimeLimitIsStoppedAndReported()
+    {
+        // 3 July: 250 members of 1 MiB each, long enough to catch unzip at
+        // work and freeze it, as a very slow disk would; 4 July: one sound
+        // interval file.
+        ViewerFolders folders;
+        QList<fixtures::RawZipMember> members{
+            {"Tropolux_20090704101000.csv",
+             fixtures::IntervalFileContents(RecordOf(QStringLiteral("10:10:00"), 3.0f, 0.5f, 71), ClassMatrix())}};
+        for (int i = 0; i < 250; ++i) {
+            fixtures::RawZipMember slow{QStringLiteral("Tropolux_20090703123000%1.csv").arg(i, 3, 10, QLatin1Char('0')).toLatin1()};
+            slow.method = fixtures::RawZipMember::Deflated;
+            slow.zeros = MaxIntervalFileBytes;
+            members << slow;
+        }
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(QDir(folders.workDir()).filePath(QStringLiteral("Tropolux.zip")),
+                                              members, &error),
+                 qPrintable(error));
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.setExtractionTimeLimit(1500);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        pid_t frozen = 0;
+        QTimer freezer;
+        freezer.setInterval(2);
+        connect(&freezer, &QTimer::timeout, &form, [&] {
+            if (frozen == 0 && (frozen = ChildNamed("unzip")) > 0)
+                ::kill(frozen, SIGSTOP);
+        });
+        freezer.start();
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), QDate(2009, 7, 3));
+        freezer.stop();
+        QVERIFY(frozen > 0);
+        QVERIFY(!messages.texts.isEmpty());
+        QVERIFY2(messages.texts.first().contains(QStringLiteral("dauerte länger als 1,5 Sekunden und wurde abgebrochen")),
+                 qPrintable(messages.texts.first()));
+        QVERIFY(messages.texts.first().contains(QStringLiteral("Tropolux.zip")));
+        // Stopped for good, and nothing of the day taken.
+        QCOMPARE(::kill(frozen, 0), -1);
+        QCOMPARE(form.List1().count(), 0);
+        QCOMPARE(form.IntervalCount(), 0);
+        QCOMPARE(QDir(folders.programDir()).entryList({QStringLiteral("Tropolux_*")}, QDir::Files), QStringList());
+
+        // The window goes on: the next day is picked as ever.
+        const qsizetype before = messages.texts.size();
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), QDate(2009, 7, 4));
+        QCOMPARE(form.List1().count(), 1);
+        QCOMPARE(messages.texts.size(), before);
     }
 
     void keysTypedDuringThePauseActAfterIt()
