@@ -694,6 +694,32 @@ private slots:
         QCOMPARE(messages.texts, QStringList());
     }
 
+    void aDayWithMoreFilesThanTheListHoldsSaysSo()
+    {
+        // 300 files for 3 July: every five minutes of the day once, and 12
+        // times once more, told apart by their seconds.
+        ViewerFolders folders;
+        QList<IntervalSpec> day;
+        for (int i = 0; i < 300; ++i) {
+            const int slot = i % 288;
+            const QString time = QTime(slot / 12, slot % 12 * 5, i < 288 ? 0 : 30).toString(QStringLiteral("hhmmss"));
+            day << IntervalSpec{QStringLiteral("Tropolux_20090703%1.csv").arg(time),
+                                RecordOf(QStringLiteral("12:00:00"), 1.0f, 0.1f, 61), ClassMatrix()};
+        }
+        folders.makeArchive(day);
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), QDate(2009, 7, 3));
+        QCOMPARE(form.List1().count(), 288);
+        QCOMPARE(form.IntervalCount(), 288);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(QStringLiteral("12 weitere wurden nicht übernommen")),
+                 qPrintable(messages.texts.first()));
+    }
+
     void anExtractionPastItsTimeLimitIsStoppedAndReported()
     {
         // 3 July: 250 members of 1 MiB each, long enough to catch unzip at
