@@ -20,6 +20,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QFrame;
 class QLabel;
 class QListWidget;
 template <typename T> class QFutureWatcher;
@@ -237,6 +238,7 @@ private:
     CaptionedPanel* calFrame_ = nullptr;
     DatePicker* calendar1_ = nullptr;
     QListWidget* list1_ = nullptr;
+    QFrame* noArchivePanel_ = nullptr;
     QLabel* noArchiveNotice_ = nullptr;
     QFutureWatcher<ArchiveDayList>* archiveCheck_ = nullptr;
     QPushButton* cmdCalendar_ = nullptr;

@@ -28,6 +28,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
@@ -47,16 +49,25 @@ QString CaptionFor(const QString& archive)
 void Form1::buildArchiveNotice()
 {
     // Over the empty chart, where a newcomer looks first; no box to click
-    // away, and gone once an archive is open.
-    noArchiveNotice_ = new QLabel(&KlassenSurface());
+    // away, and gone once an archive is open. The button is the way that
+    // needs no knowledge of keys or menus.
+    noArchivePanel_ = new QFrame(&KlassenSurface());
+    noArchivePanel_->setObjectName(QStringLiteral("NoArchivePanel"));
+    noArchivePanel_->setAutoFillBackground(true);
+    noArchivePanel_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    noArchivePanel_->setGeometry(160, 215, 480, 150);
+    auto* layout = new QVBoxLayout(noArchivePanel_);
+    layout->setContentsMargins(12, 12, 12, 12);
+    noArchiveNotice_ = new QLabel(noArchivePanel_);
     noArchiveNotice_->setObjectName(QStringLiteral("NoArchiveNotice"));
     noArchiveNotice_->setWordWrap(true);
     noArchiveNotice_->setAlignment(Qt::AlignCenter);
-    noArchiveNotice_->setAutoFillBackground(true);
-    noArchiveNotice_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    noArchiveNotice_->setMargin(12);
-    noArchiveNotice_->setGeometry(160, 230, 480, 110);
-    noArchiveNotice_->hide();
+    auto* open = new QPushButton(QStringLiteral("Archiv öffnen …"), noArchivePanel_);
+    open->setObjectName(QStringLiteral("OpenArchiveButton"));
+    connect(open, &QPushButton::clicked, this, &Form1::chooseArchive);
+    layout->addWidget(noArchiveNotice_);
+    layout->addWidget(open, 0, Qt::AlignHCenter);
+    noArchivePanel_->hide();
 }
 
 bool Form1::archiveAtHand() const
@@ -67,7 +78,7 @@ bool Form1::archiveAtHand() const
 void Form1::updateArchiveNotice()
 {
     if (archiveAtHand()) {
-        noArchiveNotice_->hide();
+        noArchivePanel_->hide();
         return;
     }
     noArchiveNotice_->setText(
@@ -76,7 +87,7 @@ void Form1::updateArchiveNotice()
                        "des Wettersensors; ein Archiv lässt sich auch auf das Fenster ziehen.")
             .arg(QFileInfo(ArchiveName_).fileName(),
                  QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
-    noArchiveNotice_->show();
+    noArchivePanel_->show();
 }
 
 void Form1::takeRememberedArchive()

@@ -522,6 +522,17 @@ private slots:
         QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
         QCOMPARE(messages.texts, QStringList());
 
+        // The notice's own button opens the file dialog.
+        auto* openButton = form.findChild<QPushButton*>(QStringLiteral("OpenArchiveButton"));
+        QVERIFY(openButton && openButton->isVisible());
+        QCOMPARE(openButton->text(), QStringLiteral("Archiv öffnen …"));
+        {
+            FileDialogAnswer cancel({});
+            QTest::mouseClick(openButton, Qt::LeftButton);
+            QCOMPARE(cancel.proposed.size(), 1);
+        }
+        QVERIFY(notice->isVisible());
+
         // Cancelled: no picker, the notice stays.
         {
             FileDialogAnswer cancel({});
