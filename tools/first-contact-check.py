@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+"""A newcomer's first start of the installed viewer, read from the screen's
+AT-SPI tree and driven with keys and clicks.
+
+Starts VIEWER in the current folder (a fresh home without Tropolux.zip):
+the window must offer "Archiv öffnen …"; that button opens a file dialog in
+German, into which the archive's path is typed; the calendar then shows a
+month of the archive's year with days in bold (told by the picker's
+description). The viewer is ended by "Abbruch" and started again: it must
+come back with the same archive. Prints "ok"/"FAIL" lines; exits 1 on a
+failure.
+
+    first-contact-check.py VIEWER ARCHIVE YEAR OUTPUT_FOLDER
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+viewer_path, archive, year, out = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+archive_name = os.path.basename(archive)
+failures = 0
+
+
+def check(description, holds, said=""):
+    global failures
+    if holds:
+        print(f"ok   - {description}")
+    else:
+        failures += 1
+        print(f"FAIL - {description}{': ' + said if said else ''}")
+
+
+def nodes(root):
+    found = []
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        if node is None:
+            continue
+        node.clear_cache()
+        found.append(node)
+        for i in range(node.childCount):
+            stack.append(node.getChildAtIndex(i))
+    return found
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "tropolux" and app.childCount > 0:
+            return app
+    return None
+
+
+def wait_for(find, seconds=15):
+    """Polls find() until it gives something other than None or False."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            found = find()
+        except Exception:  # a node that went away while it was read
+            found = None
+        if found:
+            return found
+        time.sleep(0.2)
+    return None
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def find_node(role, name_test):
+    app = application()
+    if app is None:
+        return None
+    for node in nodes(app):
+        if node.getRoleName() == role and name_test(node.name or "") and showing(node):
+            return node
+    return None
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click"):
+            action.doAction(i)
+            return
+    action.doAction(0)
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *map(str, arguments)], check=True)
+
+
+def start():
+    viewer = subprocess.Popen([viewer_path], stderr=open(os.path.join(out, "first-contact-viewer.log"), "a"))
+    frame = wait_for(lambda: find_node("frame", lambda name: name.startswith("Tropolux Wettersensor")))
+    return viewer, frame
+
+
+def end(viewer):
+    exit_button = find_node("push button", lambda name: name == "Abbruch")
+    if exit_button is None:
+        return False
+    press(exit_button)
+    try:
+        viewer.wait(10)
+        return True
+    except subprocess.TimeoutExpired:
+        viewer.kill()
+        return False
+
+
+viewer, frame = start()
+check("the installed viewer opens its window", frame is not None)
+if frame is None:
+    sys.exit(1)
+check("started without an archive, the caption names none", frame.name == "Tropolux Wettersensor", frame.name)
+button = wait_for(lambda: find_node("push button", lambda name: name == "Archiv öffnen …"))
+check("the window offers \"Archiv öffnen …\"", button is not None)
+subprocess.run(["import", "-window", "root", os.path.join(out, "first-start.png")], check=False)
+
+# The file dialog, in German, driven by keys: the path into its name field.
+press(button)
+dialog = wait_for(lambda: find_node("dialog", lambda name: name == "Archiv öffnen"))
+check("the button opens the file dialog \"Archiv öffnen\"", dialog is not None)
+if dialog is not None:
+    labels = {node.name for node in nodes(dialog) if showing(node)}
+    for german in ["Suchen in:", "Dateiname:", "Dateien des Typs:", "Abbrechen"]:
+        check(f"the file dialog speaks German: \"{german}\"", german in labels, ", ".join(sorted(labels))[:300])
+    subprocess.run(["import", "-window", "root", os.path.join(out, "file-dialog.png")], check=False)
+    xdotool("type", "--delay", "5", archive)
+    xdotool("key", "Return")
+opened = wait_for(lambda: find_node("frame", lambda name: name == f"Tropolux Wettersensor – {archive_name}"))
+check(f"the caption names the archive opened ({archive_name})", opened is not None)
+check("the notice is gone", wait_for(lambda: find_node("push button", lambda name: name == "Archiv öffnen …") is None, 5))
+
+# The calendar opens on the archive's days.
+picker_button = find_node("push button", lambda name: name == "Datum auswählen")
+check("\"Datum auswählen\" is there", picker_button is not None)
+if picker_button is not None:
+    press(picker_button)
+described = wait_for(lambda: next((node.description for node in nodes(application())
+                                   if (node.description or "").startswith("Tage mit Daten: ")), None))
+check(f"the calendar shows a month of {year} with days in bold",
+      described is not None and described.endswith(year), str(described))
+subprocess.run(["import", "-window", "root", os.path.join(out, "calendar-opened.png")], check=False)
+check("\"Abbruch\" ends the viewer", end(viewer))
+
+# The next start, again without an archive in the folder, reopens it.
+viewer, frame = start()
+check("the next start reopens the archive",
+      frame is not None and frame.name == f"Tropolux Wettersensor – {archive_name}", frame.name if frame else "")
+check("and shows no notice", find_node("push button", lambda name: name == "Archiv öffnen …") is None)
+check("\"Abbruch\" ends the viewer again", end(viewer))
+
+sys.exit(1 if failures else 0)
