@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QSaveFile>
@@ -156,8 +157,25 @@ void Form1::addCommands()
                                &Form1::saveSpectrumPicture);
     QAction* table = command(QStringLiteral("Spektrum als Tabelle speichern …"),
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &Form1::saveSpectrumTable);
+    // Filled as it opens, from the settings, which another Tropolux may have
+    // changed meanwhile; an archive that has gone is left out.
+    auto* recent = new QMenu(QStringLiteral("Zuletzt geöffnet"), this);
+    recent->setObjectName(QStringLiteral("RecentArchives"));
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+        recent->clear();
+        for (const QString& archive : RecentArchives()) {
+            if (!QFileInfo(archive).isFile())
+                continue;
+            const QFileInfo info(archive);
+            QAction* item = recent->addAction(QStringLiteral("%1 (%2)").arg(info.fileName(),
+                                                                          QDir::toNativeSeparators(info.absolutePath())));
+            connect(item, &QAction::triggered, this, [this, archive] { OpenArchive(archive); });
+        }
+        if (recent->isEmpty())
+            recent->addAction(QStringLiteral("(keines)"))->setEnabled(false);
+    });
     KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
-    KlassenSurface().addActions({open, copy, picture, table});
+    KlassenSurface().addActions({open, recent->menuAction(), copy, picture, table});
     AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
     DescribeForAssistiveTools(*this);
     qApp->installEventFilter(this);

@@ -7,6 +7,7 @@ namespace tropolux {
 namespace {
 
 const QString ArchiveKey = QStringLiteral("archive/last");
+const QString RecentKey = QStringLiteral("archive/recent");
 const QString PositionKey = QStringLiteral("window/position");
 
 QSettings Store()
@@ -24,7 +25,17 @@ QString RememberedArchive()
 
 void RememberArchive(const QString& archivePath)
 {
-    Store().setValue(ArchiveKey, archivePath);
+    QSettings store = Store();
+    store.setValue(ArchiveKey, archivePath);
+    QStringList recent = store.value(RecentKey).toStringList();
+    recent.removeAll(archivePath);
+    recent.prepend(archivePath);
+    store.setValue(RecentKey, recent.mid(0, RecentArchiveCount));
+}
+
+QStringList RecentArchives()
+{
+    return Store().value(RecentKey).toStringList().mid(0, RecentArchiveCount);
 }
 
 std::optional<QPoint> RememberedWindowPosition()

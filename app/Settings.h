@@ -1,11 +1,12 @@
 #pragma once
 
 // What the viewer keeps from one run to the next, in the user's settings
-// (QSettings: ~/.config/Tropolux/Tropolux.conf on Linux): the archive last
+// (QSettings: ~/.config/Tropolux/Tropolux.conf on Linux): the archives last
 // opened and where the window stood. Nothing else is kept.
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,7 +14,11 @@ namespace tropolux {
 
 // The archive last opened by the user, or the empty text.
 QString RememberedArchive();
+// Also puts it first among the recent archives.
 void RememberArchive(const QString& archivePath);
+// The archives opened last, newest first, at most RecentArchiveCount.
+inline constexpr int RecentArchiveCount = 5;
+QStringList RecentArchives();
 
 // Where the window's top-left corner stood when it was last closed.
 std::optional<QPoint> RememberedWindowPosition();

@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -592,6 +593,37 @@ private slots:
             QCOMPARE(form.ArchiveName(), QStringLiteral("Tropolux.zip"));
             QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor"));
         }
+    }
+
+    void recentArchivesAreOfferedNewestFirst()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays(), QStringLiteral("Juli.zip"));
+        folders.makeArchive(SampleDays(), QStringLiteral("August.zip"));
+        folders.makeArchive(SampleDays(), QStringLiteral("Weg.zip"));
+        const auto path = [&](const char* name) {
+            return QFileInfo(folders.workDir() + QLatin1String(name)).absoluteFilePath();
+        };
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        for (const char* name : {"Weg.zip", "Juli.zip", "August.zip", "Juli.zip"})
+            form.OpenArchive(path(name));
+        QVERIFY(QFile::remove(path("Weg.zip")));
+        auto* menu = form.findChild<QMenu*>(QStringLiteral("RecentArchives"));
+        QVERIFY(menu);
+        QVERIFY(form.KlassenSurface().actions().contains(menu->menuAction()));
+        emit menu->aboutToShow();
+        QStringList shown;
+        for (QAction* item : menu->actions())
+            shown << item->text();
+        // Juli opened twice counts once, at its latest place; Weg is gone.
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path("Juli.zip")).absolutePath());
+        QCOMPARE(shown, (QStringList{QStringLiteral("Juli.zip (%1)").arg(folder),
+                                     QStringLiteral("August.zip (%1)").arg(folder)}));
+        menu->actions().at(1)->trigger();
+        QCOMPARE(form.ArchiveName(), path("August.zip"));
+        QCOMPARE(messages.texts, QStringList());
     }
 
     void aZipWithoutIntervalFilesSaysSo()
