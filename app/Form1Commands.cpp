@@ -6,6 +6,7 @@
 #include "app/Form1.h"
 
 #include "app/DatePicker.h"
+#include "app/DayCourseWindow.h"
 #include "app/HelpCommands.h"
 #include "app/Panels.h"
 #include "app/Settings.h"
@@ -145,6 +146,7 @@ void Form1::addCommands()
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &Form1::saveSpectrumTable);
     KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
     KlassenSurface().addActions({open, copy, picture, table});
+    AddDayCourseCommand(*this, KlassenSurface());
     AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
 }
 
@@ -237,6 +239,7 @@ void Form1::resetToStart()
     OpenCount_ = 0;
     if (calendar1_)
         calendar1_->ClearArchiveDays();
+    emit DayShown();
 }
 
 bool Form1::intervalShown()

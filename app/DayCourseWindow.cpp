@@ -1,0 +1,758 @@
+#include "app/DayCourseWindow.h"
+
+#include "app/Form1.h"
+#include "chart/AxisScales.h"
+#include "chart/CellNumbering.h"
+#include "chart/ChartPixels.h"
+#include "chart/ClassSpans.h"
+#include "data/DayIndex.h"
+#include "readings/WeatherCode.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSvgGenerator>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tropolux {
+
+namespace {
+
+const QColor BarColour(0x3A, 0x78, 0xC3);
+const QColor SumColour(0x1B, 0x78, 0x37);
+const QColor ParticleColour(0x50, 0x50, 0x50);
+const QColor MarkColour(0xFF, 0xE0, 0x66);
+const QColor MarkPointer(0xB0, 0x70, 0x00);
+const QColor UnreadableColour(0xD0, 0x10, 0x10);
+const QColor AxisColour(0x60, 0x60, 0x60);
+const QColor GridColour(0xE4, 0xE4, 0xE4);
+const QColor OutlineColour(0xB4, 0xB4, 0xB4);
+
+// Ranges that go with the picture's content; the window may be made smaller.
+constexpr int MinimumWidth = 600;
+constexpr int MinimumHeight = 520;
+constexpr int SideMargin = 64;
+constexpr int StripHeight = 12;
+constexpr int SpectrumLegendWidth = 150;
+
+QColor Rgb(std::uint32_t rgb)
+{
+    return QColor::fromRgb(rgb);
+}
+
+QString Number(double value)
+{
+    return QLocale().toString(value, 'g', 4);
+}
+
+QString StartText(int startMinute)
+{
+    if (startMinute < 0)
+        return QStringLiteral("??:??");
+    return QStringLiteral("%1:%2").arg(startMinute / 60, 2, 10, QLatin1Char('0')).arg(startMinute % 60, 2, 10, QLatin1Char('0'));
+}
+
+DayPictureGeometry LayOutPicture(QSize size, const QFontMetrics& metrics)
+{
+    DayPictureGeometry geometry;
+    const int line = metrics.height();
+    const int width = size.width() - 2 * SideMargin;
+    // The course takes a little less than half of the height; the matrix,
+    // with its many small rows, the rest.
+    const int courseHeight = size.height() * 45 / 100;
+    int y = 6;
+    geometry.title = QRect(SideMargin, y, width, line + 4);
+    y += line + 4 + line / 2 + 4;
+    const int plots = courseHeight - y - (line + 4) - StripHeight - 4 - (line + 6) - 8;
+    geometry.intensityPlot = QRect(SideMargin, y, width, plots * 75 / 100);
+    y += geometry.intensityPlot.height() + 8;
+    geometry.particlePlot = QRect(SideMargin, y, width, plots - geometry.intensityPlot.height() - 8);
+    y += geometry.particlePlot.height();
+    geometry.hourLabels = QRect(SideMargin, y, width, line + 4);
+    y += line + 4;
+    geometry.strip = QRect(SideMargin, y, width, StripHeight);
+    y += StripHeight + 4;
+    geometry.legend = QRect(SideMargin, y, width, line + 6);
+    geometry.axis = TimeAxis(SideMargin, width);
+
+    y = courseHeight + 6;
+    geometry.spectrumTitle = QRect(SideMargin, y, size.width() - 2 * SideMargin, line + 4);
+    y += line + 10;
+    const int matrixBottom = size.height() - 2 * (line + 4) - 6;
+    geometry.matrix = QRect(QPoint(SideMargin, y), QPoint(size.width() - SpectrumLegendWidth - 1, matrixBottom));
+    geometry.spectrumLegend = QRect(QPoint(geometry.matrix.right() + 24, y), QPoint(size.width() - 8, matrixBottom));
+    return geometry;
+}
+
+// The chart's class geometry, stretched onto the matrix rectangle: the
+// same shown cells, spans and ticks as the main window's, each class bound
+// on the pixel that its stretched position names.
+class MatrixMap {
+public:
+    MatrixMap(const ChartLayout& layout, const QRect& target) : target_(target)
+    {
+        const CellPlacement& bottomLeft = layout.Klasse[1];
+        const CellPlacement& topRight = layout.Klasse[KlasseNumber(ShownVelocityClasses, ShownDiameterClasses)];
+        left_ = bottomLeft.Left;
+        right_ = topRight.Left + topRight.Width - 1;
+        top_ = topRight.Top;
+        bottom_ = bottomLeft.Top + bottomLeft.Height - 1;
+    }
+
+    double x(double layoutX) const { return target_.left() + (layoutX - left_) / (right_ - left_) * (target_.width() - 1); }
+    double y(double layoutY) const { return target_.top() + (layoutY - top_) / (bottom_ - top_) * (target_.height() - 1); }
+    QRect cell(const CellPlacement& cell) const
+    {
+        return QRect(QPoint(qRound(x(cell.Left)), qRound(y(cell.Top))),
+                     QPoint(qRound(x(cell.Left + cell.Width - 1)), qRound(y(cell.Top + cell.Height - 1))));
+    }
+    QPoint toLayout(QPoint point) const
+    {
+        return QPoint(qRound(left_ + double(point.x() - target_.left()) / (target_.width() - 1) * (right_ - left_)),
+                      qRound(top_ + double(point.y() - target_.top()) / (target_.height() - 1) * (bottom_ - top_)));
+    }
+
+private:
+    QRect target_;
+    double left_ = 0, right_ = 1, top_ = 0, bottom_ = 1;
+};
+
+// Pixel columns of interval i on the axis: from the one its start names to
+// the one before its end's, at least one.
+std::pair<int, int> Columns(const TimeAxis& axis, int startMinute)
+{
+    const int from = int(std::floor(axis.xOfMinute(startMinute)));
+    const int to = std::max(from, int(std::floor(axis.xOfMinute(startMinute + IntervalMinutes))) - 1);
+    return {from, to};
+}
+
+double ValueY(const QRect& plot, double value, double top)
+{
+    const double share = std::clamp(value / top, 0.0, 1.0);
+    return plot.bottom() + 1 - share * plot.height();
+}
+
+void DrawHatched(QPainter& painter, const QRect& box)
+{
+    painter.fillRect(box, Qt::white);
+    painter.fillRect(box, QBrush(UnreadableColour, Qt::BDiagPattern));
+}
+
+} // namespace
+
+DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form_(form)
+{
+    setObjectName(QStringLiteral("Tagesverlauf"));
+    setWindowTitle(QStringLiteral("Tagesverlauf"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    resize(900, 700);
+    classes_ = LayoutChart(ChartDesign{}, QLocale().decimalPoint().at(0));
+    geometry_ = LayOutPicture(size(), fontMetrics());
+
+    connect(&form, &Form1::DayShown, this, [this] { followDay(); });
+    connect(&form, &Form1::IntervalShown, this, [this](int number) { followInterval(number); });
+
+    const auto command = [this](const QString& text, const QKeySequence& keys, auto run) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, run);
+        addAction(action);
+    };
+    command(QStringLiteral("Bild kopieren"), QKeySequence::Copy, [this] { copyPicture(); });
+    command(QStringLiteral("Als PNG-Bild speichern …"), QKeySequence::Save, [this] { savePicture(QStringLiteral(".png")); });
+    command(QStringLiteral("Als SVG-Grafik speichern …"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+            [this] { savePicture(QStringLiteral(".svg")); });
+    command(QStringLiteral("Schließen"), QKeySequence(Qt::Key_Escape), [this] { close(); });
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void DayCourseWindow::followDay()
+{
+    // Nothing of the day before may stay marked, whether shown or not.
+    marked_ = 0;
+    stale_ = true;
+    if (!isVisible())
+        return;
+    // After the main window's own paint of the new day, in the same frame:
+    // its list and labels are what the user waits for first.
+    QTimer::singleShot(0, this, [this] {
+        if (stale_ && isVisible())
+            readDay();
+    });
+}
+
+void DayCourseWindow::readDay()
+{
+    stale_ = false;
+    date_ = form_.SelectedDate();
+    listed_ = form_.IntervalCount();
+    QStringList files;
+    for (int i = 1; i <= listed_; ++i)
+        files << form_.IntervalFiles(i);
+    const std::vector<DayInterval> day = ReadDayIntervals(form_.DataDir(), files);
+    course_ = BuildDayCourse(day);
+    spectrum_ = SumDaySpectrum(day);
+    scale_ = LogColourScale(spectrum_.largestSum);
+    const QDate shownDay = QDate::fromString(date_, QStringLiteral("yyyyMMdd"));
+    setWindowTitle(shownDay.isValid() ? QStringLiteral("Tagesverlauf – %1").arg(shownDay.toString(QStringLiteral("dd.MM.yyyy")))
+                                      : QStringLiteral("Tagesverlauf"));
+    update();
+}
+
+void DayCourseWindow::followInterval(int number)
+{
+    if (number == marked_)
+        return;
+    marked_ = number;
+    update();
+}
+
+void DayCourseWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!stale_)
+        return;
+    readDay();
+    // What the main window shows when the window opens.
+    if (!form_.SpectrumFileStem().isEmpty())
+        marked_ = form_.SelectedInterval();
+}
+
+void DayCourseWindow::showInterval(int number)
+{
+    if (stale_ || number < 1 || number > int(course_.intervals.size()))
+        return;
+    form_.ShowIntervalNumber(number);
+}
+
+void DayCourseWindow::keyPressEvent(QKeyEvent* event)
+{
+    const int count = int(course_.intervals.size());
+    if (count == 0 || (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right && event->key() != Qt::Key_Home
+                       && event->key() != Qt::Key_End)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int next = marked_;
+    switch (event->key()) {
+    case Qt::Key_Left: next = marked_ <= 1 ? (marked_ == 0 ? count : 1) : marked_ - 1; break;
+    case Qt::Key_Right: next = marked_ == 0 ? 1 : std::min(marked_ + 1, count); break;
+    case Qt::Key_Home: next = 1; break;
+    default: next = count; break;
+    }
+    if (next != marked_)
+        showInterval(next);
+}
+
+void DayCourseWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const DayPictureGeometry& g = geometry_;
+    const int top = g.intensityPlot.top();
+    const int bottom = g.strip.bottom();
+    if (at.y() < top || at.y() > bottom || at.x() < g.intensityPlot.left() - 4 || at.x() > g.intensityPlot.right() + 4)
+        return;
+    if (const std::optional<int> hit = IntervalAt(course_, g.axis, at.x() + 0.5, 3))
+        showInterval(course_.intervals[*hit].number);
+}
+
+void DayCourseWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    geometry_ = LayOutPicture(size(), fontMetrics());
+}
+
+void DayCourseWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintPicture(painter, geometry_);
+}
+
+QImage DayCourseWindow::picture() const
+{
+    QImage image(size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setFont(font());
+    paintPicture(painter, geometry_);
+    return image;
+}
+
+QByteArray DayCourseWindow::svgPicture() const
+{
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size());
+    generator.setViewBox(QRect(QPoint(0, 0), size()));
+    generator.setTitle(windowTitle());
+    generator.setDescription(QStringLiteral("Tropolux – Tagesverlauf und Tagesspektrum"));
+    {
+        QPainter painter(&generator);
+        painter.setFont(font());
+        paintPicture(painter, geometry_);
+    }
+    return svg;
+}
+
+QString DayCourseWindow::fileStem() const
+{
+    return date_.isEmpty() ? QStringLiteral("Tagesverlauf") : QStringLiteral("Tagesverlauf_") + date_;
+}
+
+QString DayCourseWindow::hint() const
+{
+    if (date_.isEmpty())
+        return QStringLiteral("Noch kein Tag gewählt.\n\nBitte im Hauptfenster mit „Datum auswählen“ einen Tag "
+                              "wählen; der Tagesverlauf folgt ihm.");
+    if (listed_ == 0) {
+        const QDate day = QDate::fromString(date_, QStringLiteral("yyyyMMdd"));
+        return QStringLiteral("Für den %1 liegen keine Intervalle vor.").arg(day.toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    return {};
+}
+
+void DayCourseWindow::paintPicture(QPainter& painter, const DayPictureGeometry& geometry) const
+{
+    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::white);
+    if (listed_ == 0 || date_.isEmpty()) {
+        painter.setPen(Qt::black);
+        painter.drawText(rect().adjusted(40, 40, -40, -40), Qt::AlignCenter | Qt::TextWordWrap,
+                         hint());
+        return;
+    }
+    paintCourse(painter, geometry);
+    paintSpectrum(painter, geometry);
+}
+
+void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g) const
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const TimeAxis& axis = g.axis;
+    const QDate day = QDate::fromString(date_, QStringLiteral("yyyyMMdd"));
+    const QLocale locale;
+
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Qt::black);
+    QString title = QStringLiteral("Tagesverlauf %1: %2 Intervalle, Tagessumme %3 mm")
+                        .arg(day.toString(QStringLiteral("dd.MM.yyyy")))
+                        .arg(course_.intervals.size())
+                        .arg(locale.toString(double(course_.totalMm), 'f', 1));
+    if (course_.unreadable > 0)
+        title += QStringLiteral(", %1 nicht lesbar").arg(course_.unreadable);
+    painter.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter, title);
+    bold.setBold(false);
+    painter.setFont(bold);
+
+    const double intensityTop = AxisCeiling(course_.highestIntensity);
+    const double sumTop = AxisCeiling(course_.totalMm);
+    const double particleTop = AxisCeiling(course_.mostParticles);
+    const QRect& plot = g.intensityPlot;
+    const QRect& particles = g.particlePlot;
+
+    // The mark first, so that the bar lies on it.
+    if (marked_ >= 1 && marked_ <= int(course_.intervals.size())) {
+        const CourseInterval& interval = course_.intervals[marked_ - 1];
+        if (interval.startMinute >= 0) {
+            const auto [from, to] = Columns(axis, interval.startMinute);
+            const QRect band(QPoint(from - 3, plot.top()), QPoint(to + 3, particles.bottom()));
+            painter.fillRect(band, MarkColour);
+            const double middle = (from + to + 1) / 2.0;
+            QPainterPath pointer;
+            pointer.moveTo(middle - 6, plot.top() - 9);
+            pointer.lineTo(middle + 6, plot.top() - 9);
+            pointer.lineTo(middle, plot.top() - 1);
+            pointer.closeSubpath();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(pointer, MarkPointer);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.fillRect(QRect(QPoint(from - 3, g.strip.bottom() + 2), QPoint(to + 3, g.strip.bottom() + 3)),
+                             MarkPointer);
+        }
+    }
+
+    // Grid and axes.
+    painter.setPen(GridColour);
+    for (int quarter = 1; quarter <= 4; ++quarter) {
+        const int y = qRound(ValueY(plot, quarter / 4.0, 1));
+        painter.drawLine(plot.left(), y, plot.right(), y);
+    }
+    for (int hour = 3; hour < 24; hour += 3) {
+        const int x = qRound(axis.xOfMinute(hour * 60));
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+        painter.drawLine(x, particles.top(), x, particles.bottom());
+    }
+    painter.setPen(AxisColour);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    painter.drawRect(particles.adjusted(0, 0, -1, -1));
+
+    // Axis captions: intensity left, the day's sum right, particles left.
+    painter.setPen(Qt::black);
+    for (int quarter = 0; quarter <= 4; ++quarter) {
+        const int y = qRound(ValueY(plot, quarter / 4.0, 1));
+        painter.setPen(BarColour.darker(130));
+        painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, Number(intensityTop * quarter / 4));
+        painter.setPen(SumColour);
+        painter.drawText(QRect(plot.right() + 6, y - metrics.height() / 2, SideMargin - 8, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, Number(sumTop * quarter / 4));
+    }
+    painter.setPen(BarColour.darker(130));
+    painter.drawText(QRect(plot.left(), plot.top() - metrics.height() - 2, plot.width() / 2, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Intensität (mm/h), Balken"));
+    painter.setPen(SumColour);
+    painter.drawText(QRect(plot.center().x(), plot.top() - metrics.height() - 2, plot.width() / 2, metrics.height()),
+                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Summe seit Mitternacht (mm), Linie"));
+    painter.setPen(ParticleColour);
+    painter.drawText(QRect(0, particles.top() - metrics.height() / 2, particles.left() - 6, metrics.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, Number(particleTop));
+    painter.drawText(QRect(0, particles.bottom() - metrics.height() / 2, particles.left() - 6, metrics.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
+    painter.drawText(particles.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Partikelzahl"));
+
+    // Hours: a tick for each, a caption where there is room.
+    painter.setPen(AxisColour);
+    for (int hour = 0; hour <= 24; ++hour) {
+        const int x = qRound(axis.xOfMinute(hour * 60));
+        painter.drawLine(x, particles.bottom(), x, particles.bottom() + (hour % 3 == 0 ? 5 : 3));
+    }
+    painter.setPen(Qt::black);
+    const std::vector<int> hours = axis.labelledHours(metrics.horizontalAdvance(QStringLiteral("24 h")));
+    for (const int hour : hours) {
+        const int x = qRound(axis.xOfMinute(hour * 60));
+        painter.drawText(QRect(x - 30, g.hourLabels.top() + 4, 60, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                         QString::number(hour));
+    }
+    painter.drawText(QRect(0, g.hourLabels.top() + 4, g.hourLabels.left() - 12, metrics.height()),
+                     Qt::AlignRight | Qt::AlignTop, QStringLiteral("h MEZ"));
+
+    // The strip: the present weather of each interval; an unreadable one
+    // hatched in red.
+    painter.fillRect(g.strip, QColor(0xF4, 0xF4, 0xF4));
+    for (const CourseInterval& interval : course_.intervals) {
+        if (interval.startMinute < 0)
+            continue;
+        const auto [from, to] = Columns(axis, interval.startMinute);
+        const QRect box(QPoint(from, g.strip.top()), QPoint(to, g.strip.bottom()));
+        if (!interval.readable) {
+            DrawHatched(painter, box);
+            painter.fillRect(QRect(QPoint(from, g.strip.top() - 3), QPoint(to, g.strip.top() - 1)), UnreadableColour);
+        } else {
+            painter.fillRect(box, Rgb(WeatherClassColour(WeatherClassOf(interval.code))));
+        }
+    }
+
+    // The day's sum: flat over dry time, rising over each interval.
+    QPolygonF sum;
+    float before = 0;
+    sum << QPointF(axis.xOfMinute(0), ValueY(plot, 0, sumTop));
+    for (const CourseInterval& interval : course_.intervals) {
+        if (interval.startMinute < 0 || !interval.readable)
+            continue;
+        sum << QPointF(axis.xOfMinute(interval.startMinute), ValueY(plot, before, sumTop))
+            << QPointF(axis.xOfMinute(interval.startMinute + IntervalMinutes), ValueY(plot, interval.cumulativeMm, sumTop));
+        before = interval.cumulativeMm;
+    }
+    sum << QPointF(axis.xOfMinute(MinutesPerDay), ValueY(plot, before, sumTop));
+
+    // Bars: each interval's intensity at its start, five minutes wide;
+    // nothing over dry time.
+    for (const CourseInterval& interval : course_.intervals) {
+        if (interval.startMinute < 0 || !interval.readable || !(interval.intensity > 0))
+            continue;
+        const auto [from, to] = Columns(axis, interval.startMinute);
+        const int top = std::min(plot.bottom() - 1, qRound(ValueY(plot, interval.intensity, intensityTop)));
+        painter.fillRect(QRect(QPoint(from, top), QPoint(to, plot.bottom() - 1)), BarColour);
+    }
+
+    // Particles: a step for each interval, broken where the day was dry.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ParticleColour, 1.2));
+    QPolygonF run;
+    int runEnd = -1;
+    const auto flush = [&] {
+        if (!run.isEmpty())
+            painter.drawPolyline(run);
+        run.clear();
+    };
+    for (const CourseInterval& interval : course_.intervals) {
+        if (interval.startMinute < 0 || !interval.readable) {
+            flush();
+            continue;
+        }
+        if (interval.startMinute != runEnd)
+            flush();
+        const double y = ValueY(particles.adjusted(0, 2, 0, -1), interval.particles, particleTop);
+        run << QPointF(axis.xOfMinute(interval.startMinute), y)
+            << QPointF(axis.xOfMinute(interval.startMinute + IntervalMinutes), y);
+        runEnd = interval.startMinute + IntervalMinutes;
+    }
+    flush();
+    painter.setPen(QPen(SumColour, 2));
+    painter.setClipRect(plot.adjusted(0, -1, 0, 1));
+    painter.drawPolyline(sum);
+    painter.setClipping(false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    // The strip's legend.
+    int x = g.legend.left();
+    const int box = metrics.height() - 4;
+    const int textTop = g.legend.top() + 3;
+    const auto legendEntry = [&](const QString& name, auto drawBox) {
+        const QRect square(x, textTop + 2, box, box);
+        drawBox(square);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(x + box + 4, textTop, 200, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+        x += box + 4 + metrics.horizontalAdvance(name) + 14;
+    };
+    for (int i = 0; i < WeatherClassCount; ++i) {
+        const auto weatherClass = WeatherClass(i);
+        legendEntry(WeatherClassName(weatherClass),
+                    [&](const QRect& square) { painter.fillRect(square, Rgb(WeatherClassColour(weatherClass))); });
+    }
+    legendEntry(QStringLiteral("nicht lesbar"), [&](const QRect& square) { DrawHatched(painter, square); });
+}
+
+void DayCourseWindow::paintSpectrum(QPainter& painter, const DayPictureGeometry& g) const
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const MatrixMap map(classes_, g.matrix);
+
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Qt::black);
+    painter.drawText(g.spectrumTitle, Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Tagesspektrum: Partikel je Klasse, %1").arg(DaySpectrumNote(spectrum_)));
+    bold.setBold(false);
+    painter.setFont(bold);
+
+    // Cells: fill, then the outline that neighbours share.
+    for (int n = 1; n <= ClassMatrix::Cells; ++n) {
+        const CellPlacement& cell = classes_.Klasse[n];
+        if (!cell.Visible)
+            continue;
+        const QRect box = map.cell(cell);
+        if (spectrum_.noCount(n))
+            DrawHatched(painter, box);
+        else
+            painter.fillRect(box, Rgb(scale_.colourOf(spectrum_.sum(n))));
+    }
+    painter.setPen(OutlineColour);
+    for (int n = 1; n <= ClassMatrix::Cells; ++n) {
+        const CellPlacement& cell = classes_.Klasse[n];
+        if (cell.Visible)
+            painter.drawRect(map.cell(cell));
+    }
+
+    // The fall velocity of raindrops, as on the main chart.
+    QPolygonF curve;
+    for (const QPointF& point : FallVelocityCurve(classes_))
+        curve << QPointF(map.x(point.x()), map.y(point.y()));
+    painter.save();
+    painter.setClipRect(g.matrix);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.drawPolyline(curve);
+    painter.restore();
+
+    // Ticks and captions where the main chart has them.
+    painter.setPen(Qt::black);
+    for (int i = 1; i <= 13; ++i) {
+        const LinePlacement& tick = classes_.Line1[i];
+        const int x = qRound(map.x(tick.X1));
+        painter.drawLine(x, g.matrix.bottom(), x, g.matrix.bottom() + 5);
+        painter.drawText(QRect(x - 20, g.matrix.bottom() + 6, 40, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                         classes_.LabelX[i].Caption);
+    }
+    painter.drawText(QRect(g.matrix.left(), g.matrix.bottom() + 8 + metrics.height(), g.matrix.width(), metrics.height()),
+                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Durchmesser (mm)"));
+    for (int i = 1; i <= 12; ++i) {
+        const LinePlacement& tick = classes_.Line2[i];
+        const int y = qRound(map.y(tick.Y1));
+        painter.drawLine(g.matrix.left() - 5, y, g.matrix.left(), y);
+        painter.drawText(QRect(g.matrix.left() - 34, y - metrics.height() / 2, 26, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, classes_.LabelY[i].Caption);
+    }
+    painter.save();
+    painter.translate(g.matrix.left() - 40, g.matrix.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRect(-g.matrix.height() / 2, -metrics.height(), g.matrix.height(), metrics.height()),
+                     Qt::AlignCenter, QStringLiteral("Fallgeschwindigkeit (m/s)"));
+    painter.restore();
+
+    // The colour scale: one box a decade, from the top down to one particle.
+    const QRect& legend = g.spectrumLegend;
+    painter.drawText(QRect(legend.left(), legend.top(), legend.width(), metrics.height()), Qt::AlignLeft,
+                     QStringLiteral("Partikel am Tag"));
+    const int boxHeight = std::min(28, (legend.height() - 3 * metrics.height()) / (scale_.decades() + 2));
+    int y = legend.top() + metrics.height() + 6;
+    for (int decade = scale_.decades(); decade >= 0; --decade) {
+        const QRect box(legend.left(), y, 22, boxHeight);
+        painter.fillRect(box, Rgb(scale_.classColour(decade)));
+        painter.setPen(OutlineColour);
+        painter.drawRect(box);
+        painter.setPen(Qt::black);
+        QString caption;
+        if (decade == 0)
+            caption = QStringLiteral("0");
+        else if (decade == scale_.decades())
+            caption = QStringLiteral("ab %1").arg(QLocale().toString(LogColourScale::lowerBound(decade)));
+        else
+            caption = QStringLiteral("%1–%2").arg(QLocale().toString(LogColourScale::lowerBound(decade)),
+                                                  QLocale().toString(LogColourScale::lowerBound(decade + 1) - 1));
+        painter.drawText(QRect(box.right() + 6, y, legend.right() - box.right() - 6, boxHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, caption);
+        y += boxHeight;
+    }
+    y += 8;
+    const QRect missing(legend.left(), y, 22, boxHeight);
+    DrawHatched(painter, missing);
+    painter.setPen(OutlineColour);
+    painter.drawRect(missing);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(missing.right() + 6, y, legend.right() - missing.right() - 6, boxHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("nie gezählt"));
+}
+
+QString DayCourseWindow::toolTipAt(QPoint point) const
+{
+    if (stale_ || course_.intervals.empty())
+        return {};
+    const DayPictureGeometry& g = geometry_;
+    const QChar decimal = QLocale().decimalPoint().at(0);
+    if (g.matrix.contains(point)) {
+        const MatrixMap map(classes_, g.matrix);
+        if (const std::optional<int> cell = CellAt(classes_, map.toLayout(point)))
+            return DayCellToolTip(spectrum_, *cell, decimal);
+        return {};
+    }
+    if (point.y() < g.intensityPlot.top() || point.y() > g.strip.bottom() || point.x() < g.intensityPlot.left() - 4
+        || point.x() > g.intensityPlot.right() + 4)
+        return {};
+    const std::optional<int> hit = IntervalAt(course_, g.axis, point.x() + 0.5, 3);
+    if (!hit)
+        return {};
+    const CourseInterval& interval = course_.intervals[*hit];
+    const QString when = QStringLiteral("%1–%2 MEZ").arg(StartText(interval.startMinute),
+                                                          StartText((interval.startMinute + IntervalMinutes) % MinutesPerDay));
+    if (!interval.readable)
+        return when + QStringLiteral(": nicht lesbar\n") + interval.failure;
+    const QLocale locale;
+    const WeatherCodeEntry code = WeatherCodeText(interval.code, interval.intensity);
+    return QStringLiteral("%1\nIntensität: %2 mm/h\nMenge: %3 mm\nSumme seit Mitternacht: %4 mm\n"
+                          "Wettercode %5: %6\nPartikelzahl: %7")
+        .arg(when, locale.toString(double(interval.intensity), 'f', 3), locale.toString(double(interval.amount), 'f', 3),
+             locale.toString(double(interval.cumulativeMm), 'f', 2))
+        .arg(interval.code)
+        .arg(code.description.isEmpty() ? QStringLiteral("unbekannt") : code.description)
+        .arg(interval.particles);
+}
+
+bool DayCourseWindow::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+}
+
+void DayCourseWindow::copyPicture()
+{
+    QGuiApplication::clipboard()->setImage(picture());
+}
+
+void DayCourseWindow::showMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tropolux – Tagesverlauf"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void DayCourseWindow::savePicture(const QString& extension)
+{
+    if (saveFolder_.isEmpty()) {
+        saveFolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(saveFolder_).isDir())
+            saveFolder_ = QDir::homePath();
+    }
+    const bool svg = extension == QLatin1String(".svg");
+    QString name = QFileDialog::getSaveFileName(
+        this, svg ? QStringLiteral("Tagesverlauf als SVG-Grafik speichern") : QStringLiteral("Tagesverlauf als PNG-Bild speichern"),
+        QDir(saveFolder_).filePath(fileStem() + extension),
+        svg ? QStringLiteral("SVG-Grafiken (*.svg)") : QStringLiteral("PNG-Bilder (*.png)"));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += extension;
+    saveFolder_ = QFileInfo(name).absolutePath();
+    // The exit deletes every such name in the data folder.
+    if (QDir::match(AllIntervalFilesPattern(), QFileInfo(name).fileName())) {
+        showMessage(QStringLiteral("„%1“ wird nicht gespeichert: Dateien namens „%2“ gelten als Intervalldateien "
+                                   "und werden beim Beenden gelöscht. Bitte einen anderen Namen wählen.")
+                        .arg(QFileInfo(name).fileName(), AllIntervalFilesPattern()));
+        return;
+    }
+    QSaveFile file(name);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written && svg) {
+        const QByteArray drawing = svgPicture();
+        written = file.write(drawing) == drawing.size();
+    } else if (written) {
+        written = picture().save(&file, "PNG");
+    }
+    if (!written || !file.commit())
+        showMessage(QStringLiteral("„%1“ ließ sich nicht speichern: %2.").arg(name, file.errorString()));
+}
+
+void AddDayCourseCommand(Form1& form, QWidget& menuHost)
+{
+    auto* action = new QAction(QStringLiteral("Tagesverlauf …"), &form);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    QObject::connect(action, &QAction::triggered, &form, [&form] {
+        auto* window = form.findChild<DayCourseWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!window)
+            window = new DayCourseWindow(form);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    form.addAction(action);
+    menuHost.addAction(action);
+}
+
+} // namespace tropolux

@@ -1,0 +1,104 @@
+#pragma once
+
+// The day's course ("Tagesverlauf"): a second window beside the main one
+// that shows the whole picked day on a 0-24 h axis (intensity bars, the
+// cumulative amount, the particle count, the present weather as a coloured
+// strip) and below it the day's spectrum, summed over all its intervals. It
+// follows the main window's day and interval, and a click on a bar or an
+// arrow key shows that interval in the main window.
+
+#include "chart/ChartLayout.h"
+#include "chart/DayCourse.h"
+#include "chart/DaySpectrum.h"
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace tropolux {
+
+class Form1;
+
+// Where the parts of the picture go, in pixels of a picture of a given size.
+struct DayPictureGeometry {
+    QRect title;
+    QRect intensityPlot; // bars against the left axis, the sum against the right
+    QRect particlePlot;
+    QRect hourLabels;
+    QRect strip; // the present weather of each interval
+    QRect legend;
+    TimeAxis axis;
+    QRect spectrumTitle;
+    QRect matrix; // the shown cells of the day's spectrum
+    QRect spectrumLegend;
+};
+
+class DayCourseWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // A window of its own that belongs to `form` and goes with it.
+    explicit DayCourseWindow(Form1& form);
+
+    // The day as read at the last pick.
+    const DayCourse& course() const { return course_; }
+    const DaySpectrum& spectrum() const { return spectrum_; }
+    // The interval shown in the main window, 1-based; 0 for none.
+    int markedInterval() const { return marked_; }
+    const DayPictureGeometry& geometryShown() const { return geometry_; }
+
+    // The picture as the window shows it, at the window's size.
+    QImage picture() const;
+    // The same picture as SVG drawing.
+    QByteArray svgPicture() const;
+    // The proposed file name, without folder and extension:
+    // "Tagesverlauf_20090701"; "Tagesverlauf" before a day.
+    QString fileStem() const;
+
+    // The tool-tip at a point of the window, or the empty text.
+    QString toolTipAt(QPoint point) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void followDay();
+    void readDay();
+    void followInterval(int number);
+    void showInterval(int number);
+    void paintPicture(QPainter& painter, const DayPictureGeometry& geometry) const;
+    void paintCourse(QPainter& painter, const DayPictureGeometry& geometry) const;
+    void paintSpectrum(QPainter& painter, const DayPictureGeometry& geometry) const;
+    QString hint() const;
+    void copyPicture();
+    void savePicture(const QString& extension);
+    void showMessage(const QString& text);
+
+    Form1& form_;
+    // The day must be read again before it is shown.
+    bool stale_ = true;
+    QString date_; // "YYYYMMDD" of the day read; empty before a pick
+    int listed_ = 0;
+    DayCourse course_;
+    DaySpectrum spectrum_;
+    LogColourScale scale_{0};
+    int marked_ = 0;
+    ChartLayout classes_;
+    DayPictureGeometry geometry_;
+    QString saveFolder_;
+};
+
+// Adds "Tagesverlauf …" (Ctrl+T) to `form` and to `menuHost`'s actions for
+// its context menu; the window is made when first asked for.
+void AddDayCourseCommand(Form1& form, QWidget& menuHost);
+
+} // namespace tropolux
