@@ -44,7 +44,7 @@ const QColor MarkPointer(0xB0, 0x70, 0x00);
 const QColor UnreadableColour(0xD0, 0x10, 0x10);
 const QColor AxisColour(0x60, 0x60, 0x60);
 const QColor GridColour(0xE4, 0xE4, 0xE4);
-const QColor OutlineColour(0xB4, 0xB4, 0xB4);
+const QColor OutlineColour(0xC8, 0xC8, 0xC8);
 
 // Ranges that go with the picture's content; the window may be made smaller.
 constexpr int MinimumWidth = 600;
@@ -58,9 +58,16 @@ QColor Rgb(std::uint32_t rgb)
     return QColor::fromRgb(rgb);
 }
 
+// An axis caption: whole numbers without decimals, others with at most two.
 QString Number(double value)
 {
-    return QLocale().toString(value, 'g', 4);
+    const QLocale locale;
+    if (value == std::floor(value) && std::abs(value) < 1e15)
+        return locale.toString(qint64(value));
+    QString text = locale.toString(value, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
 }
 
 QString StartText(int startMinute)
@@ -80,11 +87,12 @@ DayPictureGeometry LayOutPicture(QSize size, const QFontMetrics& metrics)
     const int courseHeight = size.height() * 45 / 100;
     int y = 6;
     geometry.title = QRect(SideMargin, y, width, line + 4);
-    y += line + 4 + line / 2 + 4;
-    const int plots = courseHeight - y - (line + 4) - StripHeight - 4 - (line + 6) - 8;
-    geometry.intensityPlot = QRect(SideMargin, y, width, plots * 75 / 100);
-    y += geometry.intensityPlot.height() + 8;
-    geometry.particlePlot = QRect(SideMargin, y, width, plots - geometry.intensityPlot.height() - 8);
+    // The axis titles, then room for the mark's pointer.
+    y += line + 4 + 4 + line + 2 + 11;
+    const int plots = courseHeight - y - (line + 4) - StripHeight - 4 - (line + 6) - line;
+    geometry.intensityPlot = QRect(SideMargin, y, width, plots * 72 / 100);
+    y += geometry.intensityPlot.height() + line;
+    geometry.particlePlot = QRect(SideMargin, y, width, plots - geometry.intensityPlot.height() - line);
     y += geometry.particlePlot.height();
     geometry.hourLabels = QRect(SideMargin, y, width, line + 4);
     y += line + 4;
@@ -400,9 +408,10 @@ void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g
     }
 
     // Grid and axes.
+    const std::vector<double> intensityTicks = AxisTicks(intensityTop);
     painter.setPen(GridColour);
-    for (int quarter = 1; quarter <= 4; ++quarter) {
-        const int y = qRound(ValueY(plot, quarter / 4.0, 1));
+    for (const double tick : intensityTicks) {
+        const int y = qRound(ValueY(plot, tick, intensityTop));
         painter.drawLine(plot.left(), y, plot.right(), y);
     }
     for (int hour = 3; hour < 24; hour += 3) {
@@ -415,25 +424,29 @@ void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g
     painter.drawRect(particles.adjusted(0, 0, -1, -1));
 
     // Axis captions: intensity left, the day's sum right, particles left.
-    painter.setPen(Qt::black);
-    for (int quarter = 0; quarter <= 4; ++quarter) {
-        const int y = qRound(ValueY(plot, quarter / 4.0, 1));
-        painter.setPen(BarColour.darker(130));
-        painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, Number(intensityTop * quarter / 4));
-        painter.setPen(SumColour);
-        painter.drawText(QRect(plot.right() + 6, y - metrics.height() / 2, SideMargin - 8, metrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, Number(sumTop * quarter / 4));
-    }
     painter.setPen(BarColour.darker(130));
-    painter.drawText(QRect(plot.left(), plot.top() - metrics.height() - 2, plot.width() / 2, metrics.height()),
-                     Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Intensität (mm/h), Balken"));
+    for (const double tick : intensityTicks) {
+        const int y = qRound(ValueY(plot, tick, intensityTop));
+        painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, Number(tick));
+    }
     painter.setPen(SumColour);
-    painter.drawText(QRect(plot.center().x(), plot.top() - metrics.height() - 2, plot.width() / 2, metrics.height()),
-                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Summe seit Mitternacht (mm), Linie"));
+    for (const double tick : AxisTicks(sumTop)) {
+        const int y = qRound(ValueY(plot, tick, sumTop));
+        painter.drawLine(plot.right(), y, plot.right() + 3, y);
+        painter.drawText(QRect(plot.right() + 6, y - metrics.height() / 2, SideMargin - 8, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, Number(tick));
+    }
+    const int titles = plot.top() - 11 - metrics.height() - 2;
+    painter.setPen(BarColour.darker(130));
+    painter.drawText(QRect(plot.left() - SideMargin + 8, titles, plot.width() / 2, metrics.height() + 2),
+                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Intensität (mm/h): Balken"));
+    painter.setPen(SumColour);
+    painter.drawText(QRect(plot.center().x(), titles, plot.width() / 2 + SideMargin - 8, metrics.height() + 2),
+                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Linie: Summe seit Mitternacht (mm)"));
     painter.setPen(ParticleColour);
-    painter.drawText(QRect(0, particles.top() - metrics.height() / 2, particles.left() - 6, metrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, Number(particleTop));
+    painter.drawText(QRect(0, particles.top() - 2, particles.left() - 6, metrics.height()),
+                     Qt::AlignRight | Qt::AlignTop, Number(particleTop));
     painter.drawText(QRect(0, particles.bottom() - metrics.height() / 2, particles.left() - 6, metrics.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
     painter.drawText(particles.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Partikelzahl"));

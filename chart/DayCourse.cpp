@@ -95,6 +95,17 @@ double AxisCeiling(double value)
     return 10 * decade;
 }
 
+std::vector<double> AxisTicks(double top)
+{
+    const double decade = std::pow(10.0, std::floor(std::log10(top)));
+    const double mantissa = top / decade;
+    const int steps = std::abs(mantissa - 2) < 1e-9 ? 4 : 5;
+    std::vector<double> ticks;
+    for (int i = 0; i <= steps; ++i)
+        ticks.push_back(top * i / steps);
+    return ticks;
+}
+
 std::vector<int> TimeAxis::labelledHours(double labelWidth) const
 {
     const double hourWidth = width_ / 24;

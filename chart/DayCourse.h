@@ -66,6 +66,11 @@ DayCourse BuildDayCourse(const std::vector<DayInterval>& day);
 // `value`, for an axis's top; 1 for values of 0 and below.
 double AxisCeiling(double value);
 
+// The captioned values of an axis from 0 to `top` (an AxisCeiling): five
+// steps, or four where the top is 2 times a power of ten (0, 0.5 … 2), so
+// that each caption is a round number.
+std::vector<double> AxisTicks(double top);
+
 // The 0-24 h axis between two pixel positions. Minute m lies at
 // left + m / 1440 * width; an interval spans its five minutes.
 class TimeAxis {

@@ -65,8 +65,9 @@ namespace {
 
 // A sequential ramp from pale yellow through orange and red to dark violet:
 // darker means more, on paper and on the screen alike.
+// Each stop is darker than the one before (its red, green and blue sum less).
 constexpr std::uint32_t Ramp[] = {0xFFF3B0, 0xFED976, 0xFEB24C, 0xFD8D3C, 0xF03B20,
-                                  0xBD0026, 0x800F5F, 0x4A1486, 0x2D004B};
+                                  0xBD0026, 0x800026, 0x4D0040, 0x2D0030};
 constexpr int RampStops = int(std::size(Ramp));
 
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b, double t)
