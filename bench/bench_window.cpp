@@ -515,7 +515,7 @@ int Exit(const QString& selectedDate, int oldFiles)
     return 0;
 }
 
-int DayCourse(const QString& selectedDate)
+int DayCoursePick(const QString& selectedDate)
 {
     const QDate day = DayOf(selectedDate);
     FreshWindow window;
@@ -575,7 +575,7 @@ int main(int argc, char* argv[])
     if (mode == QLatin1String("open") && arguments.size() == 3)
         return Open(arguments.at(2));
     if (mode == QLatin1String("daycourse") && arguments.size() == 3)
-        return DayCourse(arguments.at(2));
+        return DayCoursePick(arguments.at(2));
     QTextStream(stderr) << "usage: bench_window startup | picker | pick YYYYMMDD | click YYYYMMDD | exit YYYYMMDD [OLD_FILES] | "
                            "open ARCHIVE | daycourse YYYYMMDD\n";
     return 2;
