@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -28,6 +29,7 @@
 #include <QSvgGenerator>
 #include <QTimer>
 #include <QToolTip>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +180,13 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
     classes_ = LayoutChart(ChartDesign{}, QLocale().decimalPoint().at(0));
     geometry_ = LayOutPicture(size(), fontMetrics());
 
+    readingAhead_ = new QFutureWatcher<std::vector<DayInterval>>(this);
+    connect(readingAhead_, &QFutureWatcherBase::finished, this, [this] {
+        if (waitingForReading_ && readingAhead_->future().resultCount() > 0)
+            takeDay(readingAhead_->future().result());
+        waitingForReading_ = false;
+    });
+    connect(&form, &Form1::DayFilesReady, this, [this](const QStringList& files) { readAhead(files); });
     connect(&form, &Form1::DayShown, this, [this] { followDay(); });
     connect(&form, &Form1::IntervalShown, this, [this](int number) { followInterval(number); });
 
@@ -195,15 +204,39 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+void DayCourseWindow::readAhead(const QStringList& files)
+{
+    // Reading 288 files takes longer than a frame; read while the pause
+    // still runs, on another core, the day is ready when it is shown.
+    if (!isVisible())
+        return;
+    readingAhead_->cancel();
+    filesAhead_ = files;
+    waitingForReading_ = false;
+    readingAhead_->setFuture(QtConcurrent::run(ReadDayIntervals, form_.DataDir(), files));
+}
+
 void DayCourseWindow::followDay()
 {
     // Nothing of the day before may stay marked, whether shown or not.
     marked_ = 0;
     stale_ = true;
+    waitingForReading_ = false;
     if (!isVisible())
         return;
-    // After the main window's own paint of the new day, in the same frame:
-    // its list and labels are what the user waits for first.
+    QStringList files;
+    for (int i = 1; i <= form_.IntervalCount(); ++i)
+        files << form_.IntervalFiles(i);
+    if (!filesAhead_.isEmpty() && files == filesAhead_) {
+        filesAhead_.clear();
+        if (readingAhead_->future().isFinished() && readingAhead_->future().resultCount() > 0)
+            takeDay(readingAhead_->future().result());
+        else
+            waitingForReading_ = true;
+        return;
+    }
+    // Nothing read ahead (the window opened during the pause): after the
+    // main window's own paint of the new day, in the same frame.
     QTimer::singleShot(0, this, [this] {
         if (stale_ && isVisible())
             readDay();
@@ -212,13 +245,17 @@ void DayCourseWindow::followDay()
 
 void DayCourseWindow::readDay()
 {
+    QStringList files;
+    for (int i = 1; i <= form_.IntervalCount(); ++i)
+        files << form_.IntervalFiles(i);
+    takeDay(ReadDayIntervals(form_.DataDir(), files));
+}
+
+void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
+{
     stale_ = false;
     date_ = form_.SelectedDate();
     listed_ = form_.IntervalCount();
-    QStringList files;
-    for (int i = 1; i <= listed_; ++i)
-        files << form_.IntervalFiles(i);
-    const std::vector<DayInterval> day = ReadDayIntervals(form_.DataDir(), files);
     course_ = BuildDayCourse(day);
     spectrum_ = SumDaySpectrum(day);
     scale_ = LogColourScale(spectrum_.largestSum);
@@ -507,8 +544,7 @@ void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g
     }
 
     // Particles: a step for each interval, broken where the day was dry.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ParticleColour, 1.2));
+    painter.setPen(QPen(ParticleColour, 1));
     QPolygonF run;
     int runEnd = -1;
     const auto flush = [&] {
@@ -529,6 +565,7 @@ void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g
         runEnd = interval.startMinute + IntervalMinutes;
     }
     flush();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(SumColour, 2));
     painter.setClipRect(plot.adjusted(0, -1, 0, 1));
     painter.drawPolyline(sum);

@@ -16,8 +16,10 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
+template <typename T> class QFutureWatcher;
 
 namespace tropolux {
 
@@ -71,8 +73,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void readAhead(const QStringList& files);
     void followDay();
     void readDay();
+    void takeDay(const std::vector<DayInterval>& day);
     void followInterval(int number);
     void showInterval(int number);
     void paintPicture(QPainter& painter, const DayPictureGeometry& geometry) const;
@@ -86,6 +90,11 @@ private:
     Form1& form_;
     // The day must be read again before it is shown.
     bool stale_ = true;
+    // The day read beside the window while the pick's pause runs, and its
+    // files; it is taken once the main window has shown that day.
+    QFutureWatcher<std::vector<DayInterval>>* readingAhead_ = nullptr;
+    QStringList filesAhead_;
+    bool waitingForReading_ = false;
     QString date_; // "YYYYMMDD" of the day read; empty before a pick
     int listed_ = 0;
     DayCourse course_;

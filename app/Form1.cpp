@@ -426,6 +426,7 @@ Form1::PreparedDay Form1::prepareDay()
     if (!total.failures.isEmpty())
         day.messages << QStringLiteral("Nicht in der Tagessumme enthalten:\n")
                 + total.failures.join(QLatin1Char('\n'));
+    emit DayFilesReady(day.files);
     return day;
 }
 

@@ -125,6 +125,10 @@ signals:
     // The fixed pause of a date pick is over; what the window does from now
     // on is what the user waits for. For those who measure.
     void PauseOver();
+    // A pick's interval files are in the data folder and will be listed
+    // in this order (file names without folder); for views that read them
+    // while the pause still runs.
+    void DayFilesReady(const QStringList& files);
     // A day's list, count and total have been shown, or the list has been
     // emptied for another archive: for views that follow the day.
     void DayShown();
