@@ -39,6 +39,8 @@ namespace tropolux {
 namespace {
 
 const QColor BarColour(0x3A, 0x78, 0xC3);
+// Neighbouring bars touch; the marked one stands out by its own colour.
+const QColor MarkedBarColour(0x12, 0x2F, 0x5C);
 const QColor SumColour(0x1B, 0x78, 0x37);
 const QColor ParticleColour(0x50, 0x50, 0x50);
 const QColor MarkColour(0xFF, 0xE0, 0x66);
@@ -46,7 +48,7 @@ const QColor MarkPointer(0xB0, 0x70, 0x00);
 const QColor UnreadableColour(0xD0, 0x10, 0x10);
 const QColor AxisColour(0x60, 0x60, 0x60);
 const QColor GridColour(0xE4, 0xE4, 0xE4);
-const QColor OutlineColour(0xC8, 0xC8, 0xC8);
+const QColor OutlineColour(0xD4, 0xD4, 0xD4);
 
 // Ranges that go with the picture's content; the window may be made smaller.
 constexpr int MinimumWidth = 600;
@@ -86,7 +88,7 @@ DayPictureGeometry LayOutPicture(QSize size, const QFontMetrics& metrics)
     const int width = size.width() - 2 * SideMargin;
     // The course takes a little less than half of the height; the matrix,
     // with its many small rows, the rest.
-    const int courseHeight = size.height() * 45 / 100;
+    const int courseHeight = size.height() * 48 / 100;
     int y = 6;
     geometry.title = QRect(SideMargin, y, width, line + 4);
     // The axis titles, then room for the mark's pointer.
@@ -540,7 +542,8 @@ void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g
             continue;
         const auto [from, to] = Columns(axis, interval.startMinute);
         const int top = std::min(plot.bottom() - 1, qRound(ValueY(plot, interval.intensity, intensityTop)));
-        painter.fillRect(QRect(QPoint(from, top), QPoint(to, plot.bottom() - 1)), BarColour);
+        painter.fillRect(QRect(QPoint(from, top), QPoint(to, plot.bottom() - 1)),
+                         interval.number == marked_ ? MarkedBarColour : BarColour);
     }
 
     // Particles: a step for each interval, broken where the day was dry.

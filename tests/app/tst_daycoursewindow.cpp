@@ -26,8 +26,9 @@ namespace {
 const QDate July3(2009, 7, 3);
 const QDate July4(2009, 7, 4);
 
-// The colours the window paints its bars and its mark in.
+// The colours the window paints its bars, the marked bar and the mark in.
 const QColor BarColour(0x3A, 0x78, 0xC3);
+const QColor MarkedBarColour(0x12, 0x2F, 0x5C);
 const QColor MarkColour(0xFF, 0xE0, 0x66);
 
 // Four intervals far apart on 3 July, two on 4 July. Every bar reaches the
@@ -67,14 +68,16 @@ struct Run {
     int middle() const { return (first + last) / 2; }
 };
 
-// The runs of bar-coloured pixels along row y, left to right.
+// The runs of bar-coloured pixels along row y, left to right, the marked
+// bar's colour included.
 QList<Run> BarsOnRow(const QImage& shot, int y)
 {
     QList<Run> runs;
     for (int x = 0; x < shot.width(); ++x) {
-        if (shot.pixelColor(x, y) != BarColour)
+        const QColor colour = shot.pixelColor(x, y);
+        if (colour != BarColour && colour != MarkedBarColour)
             continue;
-        if (!runs.isEmpty() && runs.last().last == x - 1)
+        if (!runs.isEmpty() && runs.last().last == x - 1 && shot.pixelColor(x - 1, y) == colour)
             runs.last().last = x;
         else
             runs.append({x, x});
@@ -82,14 +85,15 @@ QList<Run> BarsOnRow(const QImage& shot, int y)
     return runs;
 }
 
-// Which bar (0-based) the mark lies under on row y: the one with the mark's
-// colour on both sides; -1 when no bar is marked.
+// Which bar (0-based) is marked on row y: the one in the marked colour with
+// the mark's band on both sides; -1 when no bar is marked.
 int MarkedBar(const QImage& shot, int y)
 {
     const QList<Run> bars = BarsOnRow(shot, y);
     int marked = -1;
     for (int i = 0; i < bars.size(); ++i) {
-        if (shot.pixelColor(bars[i].first - 1, y) == MarkColour && shot.pixelColor(bars[i].last + 1, y) == MarkColour) {
+        if (shot.pixelColor(bars[i].first, y) == MarkedBarColour && shot.pixelColor(bars[i].first - 1, y) == MarkColour
+            && shot.pixelColor(bars[i].last + 1, y) == MarkColour) {
             if (marked >= 0)
                 return -2; // two marks
             marked = i;
