@@ -176,7 +176,6 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
     setWindowTitle(QStringLiteral("Tagesverlauf"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(false);
     setMinimumSize(MinimumWidth, MinimumHeight);
     resize(900, 700);
     classes_ = LayoutChart(ChartDesign{}, QLocale().decimalPoint().at(0));

@@ -22,7 +22,7 @@ namespace {
 
 const QDate July1(2009, 7, 1);
 
-struct FileSpec {
+struct DayFile {
     int hour = 0;
     int minute = 0;
     float intensity = 0;
@@ -32,17 +32,17 @@ struct FileSpec {
     ClassMatrix counts;
 };
 
-IntervalRecord Record(const FileSpec& spec)
+IntervalRecord Record(const DayFile& file)
 {
     IntervalRecord record;
     record.date = QStringLiteral("01.07.2009");
-    record.time = QStringLiteral("%1:%2:00").arg(spec.hour, 2, 10, QLatin1Char('0')).arg(spec.minute, 2, 10, QLatin1Char('0'));
-    record.intensity = spec.intensity;
-    record.amount = spec.amount;
-    record.weatherCode1 = spec.code;
+    record.time = QStringLiteral("%1:%2:00").arg(file.hour, 2, 10, QLatin1Char('0')).arg(file.minute, 2, 10, QLatin1Char('0'));
+    record.intensity = file.intensity;
+    record.amount = file.amount;
+    record.weatherCode1 = file.code;
     record.weatherCode2 = QStringLiteral("'RA'");
     record.weatherCode3 = QStringLiteral("'R'");
-    record.particleCount = spec.particles;
+    record.particleCount = file.particles;
     return record;
 }
 
@@ -51,11 +51,11 @@ class DayFolder {
 public:
     DayFolder() { QVERIFY(folder_.isValid()); }
 
-    void add(const FileSpec& spec)
+    void add(const DayFile& file)
     {
-        const QString name = fixtures::IntervalFileName(July1, spec.hour, spec.minute);
+        const QString name = fixtures::IntervalFileName(July1, file.hour, file.minute);
         QString error;
-        QVERIFY2(fixtures::WriteIntervalFile(folder_.filePath(name), Record(spec), spec.counts, fixtures::LineEnd::CrLf, &error),
+        QVERIFY2(fixtures::WriteIntervalFile(folder_.filePath(name), Record(file), file.counts, fixtures::LineEnd::CrLf, &error),
                  qPrintable(error));
         names_ << name;
     }
