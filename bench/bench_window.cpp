@@ -29,7 +29,10 @@
 //       With the day course window open, clicks the day in the calendar:
 //       the time from the end of the fixed pause, and from the moment the
 //       main window has shown the day, until the day course's picture of
-//       it has gone to the screen.
+//       it has gone to the screen; then, closed while the day before and
+//       the day are picked again, the time from opening it until its
+//       picture of the day, read as it opens, is on the screen. The day
+//       before must hold intervals too.
 //   bench_window open ARCHIVE
 //       With Tropolux.zip of the working folder in the window, opens ARCHIVE
 //       as Ctrl+O does, then opens the date picker, while a timer ticks
@@ -550,8 +553,29 @@ int DayCoursePick(const QString& selectedDate)
         Fail(QStringLiteral("the day course shows %1 intervals, the list %2")
                  .arg(course->course().intervals.size())
                  .arg(window->IntervalCount()));
-    std::printf("{\"after_pause_ms\": %.3f, \"after_day_shown_ms\": %.3f, \"intervals\": %d}\n",
-                Ms(shown.flushed() - pauseOver), Ms(shown.flushed() - dayShown), int(window->IntervalCount()));
+    const qint64 followed = shown.flushed() - pauseOver;
+    const qint64 afterShown = shown.flushed() - dayShown;
+
+    // Closed, the day before picked and then the day again: opened now,
+    // it reads the day as it opens.
+    course->close();
+    const auto pickListed = [&](QDate other) {
+        const QString before = window->SelectedDate();
+        ClickDay(window->Calendar1(), other);
+        if (!QTest::qWaitFor([&] { return window->SelectedDate() != before && window->IntervalCount() > 0
+                                          && window->Calendar1().isVisible(); }, MarkingLimitMs))
+            Fail(QStringLiteral("%1 listed nothing").arg(other.toString(Qt::ISODate)));
+    };
+    pickListed(day.addDays(-1));
+    pickListed(day);
+    QTest::qWait(200);
+    shown.arm();
+    const qint64 opening = clock.nsecsElapsed();
+    open->trigger();
+    if (!Spin([&] { return shown.flushed() >= 0; }, MarkingLimitMs))
+        Fail(QStringLiteral("the day course did not open again"));
+    std::printf("{\"after_pause_ms\": %.3f, \"after_day_shown_ms\": %.3f, \"open_ms\": %.3f, \"intervals\": %d}\n",
+                Ms(followed), Ms(afterShown), Ms(shown.flushed() - opening), int(window->IntervalCount()));
     return 0;
 }
 
