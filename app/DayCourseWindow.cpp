@@ -82,11 +82,33 @@ QString StartText(int startMinute)
     return QStringLiteral("%1:%2").arg(startMinute / 60, 2, 10, QLatin1Char('0')).arg(startMinute % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The strip's legend: each weather class, then the unreadable files.
+QStringList LegendNames()
+{
+    QStringList names;
+    for (int i = 0; i < WeatherClassCount; ++i)
+        names << WeatherClassName(WeatherClass(i));
+    names << QStringLiteral("nicht lesbar");
+    return names;
+}
+
+// The width of a legend entry: its box, a gap, its name and the space
+// before the next.
+int LegendEntryWidth(const QFontMetrics& metrics, const QString& name)
+{
+    return metrics.height() - 4 + 4 + metrics.horizontalAdvance(name) + 14;
+}
+
 DayPictureGeometry LayOutPicture(QSize size, const QFontMetrics& metrics)
 {
     DayPictureGeometry geometry;
     const int line = metrics.height();
     const int width = size.width() - 2 * SideMargin;
+    // A narrow window takes the legend on two rows.
+    int legendWidth = 0;
+    for (const QString& name : LegendNames())
+        legendWidth += LegendEntryWidth(metrics, name);
+    const int legendRows = legendWidth > width + SideMargin ? 2 : 1;
     // The course takes a little less than half of the height; the matrix,
     // with its many small rows, the rest.
     const int courseHeight = size.height() * 48 / 100;
@@ -94,16 +116,18 @@ DayPictureGeometry LayOutPicture(QSize size, const QFontMetrics& metrics)
     geometry.title = QRect(SideMargin, y, width, line + 4);
     // The axis titles, then room for the mark's pointer.
     y += line + 4 + 4 + line + 2 + 11;
-    const int plots = courseHeight - y - (line + 4) - StripHeight - 4 - (line + 6) - line;
-    geometry.intensityPlot = QRect(SideMargin, y, width, plots * 72 / 100);
+    const int plots = courseHeight - y - (line + 4) - StripHeight - 4 - legendRows * (line + 6) - line;
+    // The particle panel keeps room for its caption and a line under it.
+    const int particles = std::max(2 * line + 4, plots * 28 / 100);
+    geometry.intensityPlot = QRect(SideMargin, y, width, plots - particles);
     y += geometry.intensityPlot.height() + line;
-    geometry.particlePlot = QRect(SideMargin, y, width, plots - geometry.intensityPlot.height() - line);
+    geometry.particlePlot = QRect(SideMargin, y, width, particles);
     y += geometry.particlePlot.height();
     geometry.hourLabels = QRect(SideMargin, y, width, line + 4);
     y += line + 4;
     geometry.strip = QRect(SideMargin, y, width, StripHeight);
     y += StripHeight + 4;
-    geometry.legend = QRect(SideMargin, y, width, line + 6);
+    geometry.legend = QRect(SideMargin, y, width + SideMargin, legendRows * (line + 6));
     geometry.axis = TimeAxis(SideMargin, width);
 
     y = courseHeight + 6;
@@ -582,23 +606,26 @@ void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g
     painter.setClipping(false);
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    // The strip's legend.
+    // The strip's legend, on as many rows as the layout gave it.
     int x = g.legend.left();
     const int box = metrics.height() - 4;
-    const int textTop = g.legend.top() + 3;
-    const auto legendEntry = [&](const QString& name, auto drawBox) {
+    int textTop = g.legend.top() + 3;
+    const QStringList names = LegendNames();
+    for (int i = 0; i < names.size(); ++i) {
+        const int entry = LegendEntryWidth(metrics, names[i]);
+        if (x > g.legend.left() && x + entry - 14 > g.legend.right()) {
+            x = g.legend.left();
+            textTop += metrics.height() + 6;
+        }
         const QRect square(x, textTop + 2, box, box);
-        drawBox(square);
+        if (i < WeatherClassCount)
+            painter.fillRect(square, Rgb(WeatherClassColour(WeatherClass(i))));
+        else
+            DrawHatched(painter, square);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(x + box + 4, textTop, 200, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-        x += box + 4 + metrics.horizontalAdvance(name) + 14;
-    };
-    for (int i = 0; i < WeatherClassCount; ++i) {
-        const auto weatherClass = WeatherClass(i);
-        legendEntry(WeatherClassName(weatherClass),
-                    [&](const QRect& square) { painter.fillRect(square, Rgb(WeatherClassColour(weatherClass))); });
+        painter.drawText(QRect(x + box + 4, textTop, entry, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, names[i]);
+        x += entry;
     }
-    legendEntry(QStringLiteral("nicht lesbar"), [&](const QRect& square) { DrawHatched(painter, square); });
 }
 
 void DayCourseWindow::paintSpectrum(QPainter& painter, const DayPictureGeometry& g) const
@@ -626,12 +653,22 @@ void DayCourseWindow::paintSpectrum(QPainter& painter, const DayPictureGeometry&
         else
             painter.fillRect(box, Rgb(scale_.colourOf(spectrum_.sum(n))));
     }
+    // Rows stretched to fewer than five pixels would be all outline: they
+    // keep only the column lines, and the velocity ticks tell the rows.
     painter.setPen(OutlineColour);
     for (int n = 1; n <= ClassMatrix::Cells; ++n) {
         const CellPlacement& cell = classes_.Klasse[n];
-        if (cell.Visible)
-            painter.drawRect(map.cell(cell));
+        if (!cell.Visible)
+            continue;
+        const QRect box = map.cell(cell);
+        if (box.height() >= 4) {
+            painter.drawRect(box);
+        } else {
+            painter.drawLine(box.topLeft(), box.bottomLeft());
+            painter.drawLine(box.topRight(), box.bottomRight());
+        }
     }
+    painter.drawLine(g.matrix.bottomLeft(), g.matrix.bottomRight());
 
     // The fall velocity of raindrops, as on the main chart.
     QPolygonF curve;
