@@ -338,6 +338,43 @@ private slots:
         QCOMPARE(viewBox, QStringLiteral("0 0 1000 720"));
     }
 
+    // A file that turns bad after the pick is read as the window opens: no
+    // bar, a red hatch on the strip, and the reader's reason as tool-tip.
+    void anUnreadableIntervalIsMarkedWithItsReason()
+    {
+        pick(July3);
+        const QString damaged = folders_->programDir() + QStringLiteral("Tropolux_20090703120000.csv");
+        QVERIFY(QFile::exists(damaged));
+        folders_->writeFile(damaged, "\"03.07.2009\",\"12:00:00\",5.0,0.1,62,'RA','R'\r\n");
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        const QImage shot = ShownIn(*window);
+        const QList<Run> bars = BarsOnRow(shot, BarRow(*window));
+        QCOMPARE(bars.size(), 3);
+
+        // The strip at 12:00, half way across the axis: a red tick over it
+        // and red hatch on white in it; no such red elsewhere on the strip.
+        const QRect strip = window->geometryShown().strip;
+        const int noon = strip.left() + strip.width() / 2 + 1;
+        const QColor red(0xD0, 0x10, 0x10);
+        int redAtNoon = 0, redElsewhere = 0;
+        for (int y = strip.top() - 3; y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x) {
+                const bool isRed = shot.pixelColor(x, y) == red;
+                (qAbs(x - noon) <= 2 ? redAtNoon : redElsewhere) += isRed;
+            }
+        QVERIFY2(redAtNoon >= 8, qPrintable(QString::number(redAtNoon)));
+        QCOMPARE(redElsewhere, 0);
+
+        const QString tip = window->toolTipAt(QPoint(noon, strip.center().y()));
+        QVERIFY2(tip.startsWith(QStringLiteral("12:00–12:05 MEZ: nicht lesbar\n")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("Tropolux_20090703120000.csv")) && tip.contains(QStringLiteral("fehlerhaft")),
+                 qPrintable(tip));
+        QCOMPARE(window->course().unreadable, 1);
+        // The day's spectrum sums the other three.
+        QCOMPARE(window->spectrum().summedIntervals, 3);
+    }
+
     void theMenuAndCtrlTOpenTheSameWindow()
     {
         QStringList offered;
