@@ -187,6 +187,26 @@ double ValueY(const QRect& plot, double value, double top)
     return plot.bottom() + 1 - share * plot.height();
 }
 
+// One line of text placed in a box as QPainter's drawText would place it,
+// without the layout that the box form makes: a picture holds some sixty
+// captions, and the day course is drawn within a frame.
+void Text(QPainter& painter, const QRect& box, int flags, const QString& text)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int width = metrics.horizontalAdvance(text);
+    int x = box.left();
+    if (flags & Qt::AlignRight)
+        x = box.right() + 1 - width;
+    else if (flags & Qt::AlignHCenter)
+        x = box.left() + (box.width() - width) / 2;
+    int y = box.top() + metrics.ascent();
+    if (flags & Qt::AlignBottom)
+        y = box.bottom() + 1 - metrics.descent();
+    else if (flags & Qt::AlignVCenter)
+        y = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    painter.drawText(QPoint(x, y), text);
+}
+
 void DrawHatched(QPainter& painter, const QRect& box)
 {
     painter.fillRect(box, Qt::white);
@@ -446,7 +466,7 @@ void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g
                         .arg(locale.toString(double(course_.totalMm), 'f', 1));
     if (course_.unreadable > 0)
         title += QStringLiteral(", %1 nicht lesbar").arg(course_.unreadable);
-    painter.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter, title);
+    Text(painter, g.title, Qt::AlignLeft | Qt::AlignVCenter, title);
     bold.setBold(false);
     painter.setFont(bold);
 
@@ -497,29 +517,29 @@ void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g
     painter.setPen(BarColour.darker(130));
     for (const double tick : intensityTicks) {
         const int y = qRound(ValueY(plot, tick, intensityTop));
-        painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
+        Text(painter, QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, Number(tick));
     }
     painter.setPen(SumColour);
     for (const double tick : AxisTicks(sumTop)) {
         const int y = qRound(ValueY(plot, tick, sumTop));
         painter.drawLine(plot.right(), y, plot.right() + 3, y);
-        painter.drawText(QRect(plot.right() + 6, y - metrics.height() / 2, SideMargin - 8, metrics.height()),
+        Text(painter, QRect(plot.right() + 6, y - metrics.height() / 2, SideMargin - 8, metrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, Number(tick));
     }
     const int titles = plot.top() - 11 - metrics.height() - 2;
     painter.setPen(BarColour.darker(130));
-    painter.drawText(QRect(plot.left() - SideMargin + 8, titles, plot.width() / 2, metrics.height() + 2),
+    Text(painter, QRect(plot.left() - SideMargin + 8, titles, plot.width() / 2, metrics.height() + 2),
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Intensität (mm/h): Balken"));
     painter.setPen(SumColour);
-    painter.drawText(QRect(plot.center().x(), titles, plot.width() / 2 + SideMargin - 8, metrics.height() + 2),
+    Text(painter, QRect(plot.center().x(), titles, plot.width() / 2 + SideMargin - 8, metrics.height() + 2),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Linie: Summe seit Mitternacht (mm)"));
     painter.setPen(ParticleColour);
-    painter.drawText(QRect(0, particles.top() - 2, particles.left() - 6, metrics.height()),
+    Text(painter, QRect(0, particles.top() - 2, particles.left() - 6, metrics.height()),
                      Qt::AlignRight | Qt::AlignTop, Number(particleTop));
-    painter.drawText(QRect(0, particles.bottom() - metrics.height() / 2, particles.left() - 6, metrics.height()),
+    Text(painter, QRect(0, particles.bottom() - metrics.height() / 2, particles.left() - 6, metrics.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
-    painter.drawText(particles.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Partikelzahl"));
+    Text(painter, particles.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Partikelzahl"));
 
     // Hours: a tick for each, a caption where there is room.
     painter.setPen(AxisColour);
@@ -531,10 +551,10 @@ void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g
     const std::vector<int> hours = axis.labelledHours(metrics.horizontalAdvance(QStringLiteral("24 h")));
     for (const int hour : hours) {
         const int x = qRound(axis.xOfMinute(hour * 60));
-        painter.drawText(QRect(x - 30, g.hourLabels.top() + 4, 60, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+        Text(painter, QRect(x - 30, g.hourLabels.top() + 4, 60, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
                          QString::number(hour));
     }
-    painter.drawText(QRect(0, g.hourLabels.top() + 4, g.hourLabels.left() - 12, metrics.height()),
+    Text(painter, QRect(0, g.hourLabels.top() + 4, g.hourLabels.left() - 12, metrics.height()),
                      Qt::AlignRight | Qt::AlignTop, QStringLiteral("h MEZ"));
 
     // The strip: the present weather of each interval; an unreadable one
@@ -623,7 +643,7 @@ void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g
         else
             DrawHatched(painter, square);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(x + box + 4, textTop, entry, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, names[i]);
+        Text(painter, QRect(x + box + 4, textTop, entry, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, names[i]);
         x += entry;
     }
 }
@@ -637,7 +657,7 @@ void DayCourseWindow::paintSpectrum(QPainter& painter, const DayPictureGeometry&
     bold.setBold(true);
     painter.setFont(bold);
     painter.setPen(Qt::black);
-    painter.drawText(g.spectrumTitle, Qt::AlignLeft | Qt::AlignVCenter,
+    Text(painter, g.spectrumTitle, Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Tagesspektrum: Partikel je Klasse, %1").arg(DaySpectrumNote(spectrum_)));
     bold.setBold(false);
     painter.setFont(bold);
@@ -687,28 +707,28 @@ void DayCourseWindow::paintSpectrum(QPainter& painter, const DayPictureGeometry&
         const LinePlacement& tick = classes_.Line1[i];
         const int x = qRound(map.x(tick.X1));
         painter.drawLine(x, g.matrix.bottom(), x, g.matrix.bottom() + 5);
-        painter.drawText(QRect(x - 20, g.matrix.bottom() + 6, 40, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+        Text(painter, QRect(x - 20, g.matrix.bottom() + 6, 40, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
                          classes_.LabelX[i].Caption);
     }
-    painter.drawText(QRect(g.matrix.left(), g.matrix.bottom() + 8 + metrics.height(), g.matrix.width(), metrics.height()),
+    Text(painter, QRect(g.matrix.left(), g.matrix.bottom() + 8 + metrics.height(), g.matrix.width(), metrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Durchmesser (mm)"));
     for (int i = 1; i <= 12; ++i) {
         const LinePlacement& tick = classes_.Line2[i];
         const int y = qRound(map.y(tick.Y1));
         painter.drawLine(g.matrix.left() - 5, y, g.matrix.left(), y);
-        painter.drawText(QRect(g.matrix.left() - 34, y - metrics.height() / 2, 26, metrics.height()),
+        Text(painter, QRect(g.matrix.left() - 34, y - metrics.height() / 2, 26, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, classes_.LabelY[i].Caption);
     }
     painter.save();
     painter.translate(g.matrix.left() - 40, g.matrix.center().y());
     painter.rotate(-90);
-    painter.drawText(QRect(-g.matrix.height() / 2, -metrics.height(), g.matrix.height(), metrics.height()),
+    Text(painter, QRect(-g.matrix.height() / 2, -metrics.height(), g.matrix.height(), metrics.height()),
                      Qt::AlignCenter, QStringLiteral("Fallgeschwindigkeit (m/s)"));
     painter.restore();
 
     // The colour scale: one box a decade, from the top down to one particle.
     const QRect& legend = g.spectrumLegend;
-    painter.drawText(QRect(legend.left(), legend.top(), legend.width(), metrics.height()), Qt::AlignLeft,
+    Text(painter, QRect(legend.left(), legend.top(), legend.width(), metrics.height()), Qt::AlignLeft,
                      QStringLiteral("Partikel am Tag"));
     const int boxHeight = std::min(28, (legend.height() - 3 * metrics.height()) / (scale_.decades() + 2));
     int y = legend.top() + metrics.height() + 6;
@@ -726,7 +746,7 @@ void DayCourseWindow::paintSpectrum(QPainter& painter, const DayPictureGeometry&
         else
             caption = QStringLiteral("%1–%2").arg(QLocale().toString(LogColourScale::lowerBound(decade)),
                                                   QLocale().toString(LogColourScale::lowerBound(decade + 1) - 1));
-        painter.drawText(QRect(box.right() + 6, y, legend.right() - box.right() - 6, boxHeight),
+        Text(painter, QRect(box.right() + 6, y, legend.right() - box.right() - 6, boxHeight),
                          Qt::AlignLeft | Qt::AlignVCenter, caption);
         y += boxHeight;
     }
@@ -736,7 +756,7 @@ void DayCourseWindow::paintSpectrum(QPainter& painter, const DayPictureGeometry&
     painter.setPen(OutlineColour);
     painter.drawRect(missing);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(missing.right() + 6, y, legend.right() - missing.right() - 6, boxHeight),
+    Text(painter, QRect(missing.right() + 6, y, legend.right() - missing.right() - 6, boxHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("nie gezählt"));
 }
 
