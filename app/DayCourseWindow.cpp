@@ -1,12 +1,7 @@
 #include "app/DayCourseWindow.h"
 
 #include "app/Form1.h"
-#include "chart/AxisScales.h"
-#include "chart/CellNumbering.h"
-#include "chart/ChartPixels.h"
-#include "chart/ClassSpans.h"
 #include "data/DayIndex.h"
-#include "readings/WeatherCode.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +18,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgGenerator>
@@ -37,194 +31,15 @@
 
 namespace tropolux {
 
-namespace {
-
-const QColor BarColour(0x3A, 0x78, 0xC3);
-// Neighbouring bars touch; the marked one stands out by its own colour.
-const QColor MarkedBarColour(0x12, 0x2F, 0x5C);
-const QColor SumColour(0x1B, 0x78, 0x37);
-const QColor ParticleColour(0x50, 0x50, 0x50);
-const QColor MarkColour(0xFF, 0xE0, 0x66);
-const QColor MarkPointer(0xB0, 0x70, 0x00);
-const QColor UnreadableColour(0xD0, 0x10, 0x10);
-const QColor AxisColour(0x60, 0x60, 0x60);
-const QColor GridColour(0xE4, 0xE4, 0xE4);
-const QColor OutlineColour(0xD4, 0xD4, 0xD4);
-
-// Ranges that go with the picture's content; the window may be made smaller.
-constexpr int MinimumWidth = 600;
-constexpr int MinimumHeight = 520;
-constexpr int SideMargin = 64;
-constexpr int StripHeight = 12;
-constexpr int SpectrumLegendWidth = 150;
-
-QColor Rgb(std::uint32_t rgb)
-{
-    return QColor::fromRgb(rgb);
-}
-
-// An axis caption: whole numbers without decimals, others with at most two.
-QString Number(double value)
-{
-    const QLocale locale;
-    if (value == std::floor(value) && std::abs(value) < 1e15)
-        return locale.toString(qint64(value));
-    QString text = locale.toString(value, 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    return text;
-}
-
-QString StartText(int startMinute)
-{
-    if (startMinute < 0)
-        return QStringLiteral("??:??");
-    return QStringLiteral("%1:%2").arg(startMinute / 60, 2, 10, QLatin1Char('0')).arg(startMinute % 60, 2, 10, QLatin1Char('0'));
-}
-
-// The strip's legend: each weather class, then the unreadable files.
-QStringList LegendNames()
-{
-    QStringList names;
-    for (int i = 0; i < WeatherClassCount; ++i)
-        names << WeatherClassName(WeatherClass(i));
-    names << QStringLiteral("nicht lesbar");
-    return names;
-}
-
-// The width of a legend entry: its box, a gap, its name and the space
-// before the next.
-int LegendEntryWidth(const QFontMetrics& metrics, const QString& name)
-{
-    return metrics.height() - 4 + 4 + metrics.horizontalAdvance(name) + 14;
-}
-
-DayPictureGeometry LayOutPicture(QSize size, const QFontMetrics& metrics)
-{
-    DayPictureGeometry geometry;
-    const int line = metrics.height();
-    const int width = size.width() - 2 * SideMargin;
-    // A narrow window takes the legend on two rows.
-    int legendWidth = 0;
-    for (const QString& name : LegendNames())
-        legendWidth += LegendEntryWidth(metrics, name);
-    const int legendRows = legendWidth > width + SideMargin ? 2 : 1;
-    // The course takes a little less than half of the height; the matrix,
-    // with its many small rows, the rest.
-    const int courseHeight = size.height() * 48 / 100;
-    int y = 6;
-    geometry.title = QRect(SideMargin, y, width, line + 4);
-    // The axis titles, then room for the mark's pointer.
-    y += line + 4 + 4 + line + 2 + 11;
-    const int plots = courseHeight - y - (line + 4) - StripHeight - 4 - legendRows * (line + 6) - line;
-    // The particle panel keeps room for its caption and a line under it.
-    const int particles = std::max(2 * line + 4, plots * 28 / 100);
-    geometry.intensityPlot = QRect(SideMargin, y, width, plots - particles);
-    y += geometry.intensityPlot.height() + line;
-    geometry.particlePlot = QRect(SideMargin, y, width, particles);
-    y += geometry.particlePlot.height();
-    geometry.hourLabels = QRect(SideMargin, y, width, line + 4);
-    y += line + 4;
-    geometry.strip = QRect(SideMargin, y, width, StripHeight);
-    y += StripHeight + 4;
-    geometry.legend = QRect(SideMargin, y, width + SideMargin, legendRows * (line + 6));
-    geometry.axis = TimeAxis(SideMargin, width);
-
-    y = courseHeight + 6;
-    geometry.spectrumTitle = QRect(SideMargin, y, size.width() - 2 * SideMargin, line + 4);
-    y += line + 10;
-    const int matrixBottom = size.height() - 2 * (line + 4) - 6;
-    geometry.matrix = QRect(QPoint(SideMargin, y), QPoint(size.width() - SpectrumLegendWidth - 1, matrixBottom));
-    geometry.spectrumLegend = QRect(QPoint(geometry.matrix.right() + 24, y), QPoint(size.width() - 8, matrixBottom));
-    return geometry;
-}
-
-// The chart's class geometry, stretched onto the matrix rectangle: the
-// same shown cells, spans and ticks as the main window's, each class bound
-// on the pixel that its stretched position names.
-class MatrixMap {
-public:
-    MatrixMap(const ChartLayout& layout, const QRect& target) : target_(target)
-    {
-        const CellPlacement& bottomLeft = layout.Klasse[1];
-        const CellPlacement& topRight = layout.Klasse[KlasseNumber(ShownVelocityClasses, ShownDiameterClasses)];
-        left_ = bottomLeft.Left;
-        right_ = topRight.Left + topRight.Width - 1;
-        top_ = topRight.Top;
-        bottom_ = bottomLeft.Top + bottomLeft.Height - 1;
-    }
-
-    double x(double layoutX) const { return target_.left() + (layoutX - left_) / (right_ - left_) * (target_.width() - 1); }
-    double y(double layoutY) const { return target_.top() + (layoutY - top_) / (bottom_ - top_) * (target_.height() - 1); }
-    QRect cell(const CellPlacement& cell) const
-    {
-        return QRect(QPoint(qRound(x(cell.Left)), qRound(y(cell.Top))),
-                     QPoint(qRound(x(cell.Left + cell.Width - 1)), qRound(y(cell.Top + cell.Height - 1))));
-    }
-    QPoint toLayout(QPoint point) const
-    {
-        return QPoint(qRound(left_ + double(point.x() - target_.left()) / (target_.width() - 1) * (right_ - left_)),
-                      qRound(top_ + double(point.y() - target_.top()) / (target_.height() - 1) * (bottom_ - top_)));
-    }
-
-private:
-    QRect target_;
-    double left_ = 0, right_ = 1, top_ = 0, bottom_ = 1;
-};
-
-// Pixel columns of interval i on the axis: from the one its start names to
-// the one before its end's, at least one.
-std::pair<int, int> Columns(const TimeAxis& axis, int startMinute)
-{
-    const int from = int(std::floor(axis.xOfMinute(startMinute)));
-    const int to = std::max(from, int(std::floor(axis.xOfMinute(startMinute + IntervalMinutes))) - 1);
-    return {from, to};
-}
-
-double ValueY(const QRect& plot, double value, double top)
-{
-    const double share = std::clamp(value / top, 0.0, 1.0);
-    return plot.bottom() + 1 - share * plot.height();
-}
-
-// One line of text placed in a box as QPainter's drawText would place it,
-// without the layout that the box form makes: a picture holds some sixty
-// captions, and the day course is drawn within a frame.
-void Text(QPainter& painter, const QRect& box, int flags, const QString& text)
-{
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int width = metrics.horizontalAdvance(text);
-    int x = box.left();
-    if (flags & Qt::AlignRight)
-        x = box.right() + 1 - width;
-    else if (flags & Qt::AlignHCenter)
-        x = box.left() + (box.width() - width) / 2;
-    int y = box.top() + metrics.ascent();
-    if (flags & Qt::AlignBottom)
-        y = box.bottom() + 1 - metrics.descent();
-    else if (flags & Qt::AlignVCenter)
-        y = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
-    painter.drawText(QPoint(x, y), text);
-}
-
-void DrawHatched(QPainter& painter, const QRect& box)
-{
-    painter.fillRect(box, Qt::white);
-    painter.fillRect(box, QBrush(UnreadableColour, Qt::BDiagPattern));
-}
-
-} // namespace
-
 DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form_(form)
 {
     setObjectName(QStringLiteral("Tagesverlauf"));
     setWindowTitle(QStringLiteral("Tagesverlauf"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(MinimumWidth, MinimumHeight);
+    setMinimumSize(DayPictureMinimumWidth, DayPictureMinimumHeight);
     resize(900, 700);
-    classes_ = LayoutChart(ChartDesign{}, QLocale().decimalPoint().at(0));
-    geometry_ = LayOutPicture(size(), fontMetrics());
+    geometry_ = LayOutDayPicture(size(), fontMetrics());
 
     readingAhead_ = new QFutureWatcher<std::vector<DayInterval>>(this);
     connect(readingAhead_, &QFutureWatcherBase::finished, this, [this] {
@@ -265,7 +80,7 @@ void DayCourseWindow::readAhead(const QStringList& files)
 void DayCourseWindow::followDay()
 {
     // Nothing of the day before may stay marked, whether shown or not.
-    marked_ = 0;
+    content_.marked = 0;
     stale_ = true;
     waitingForReading_ = false;
     if (!isVisible())
@@ -307,12 +122,12 @@ void DayCourseWindow::readDay()
 void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
 {
     stale_ = false;
-    date_ = form_.SelectedDate();
-    listed_ = form_.IntervalCount();
-    course_ = BuildDayCourse(day);
-    spectrum_ = SumDaySpectrum(day);
-    scale_ = LogColourScale(spectrum_.largestSum);
-    const QDate shownDay = QDate::fromString(date_, QStringLiteral("yyyyMMdd"));
+    content_.date = form_.SelectedDate();
+    content_.listed = form_.IntervalCount();
+    content_.course = BuildDayCourse(day);
+    content_.spectrum = SumDaySpectrum(day);
+    content_.scale = LogColourScale(content_.spectrum.largestSum);
+    const QDate shownDay = QDate::fromString(content_.date, QStringLiteral("yyyyMMdd"));
     setWindowTitle(shownDay.isValid() ? QStringLiteral("Tagesverlauf – %1").arg(shownDay.toString(QStringLiteral("dd.MM.yyyy")))
                                       : QStringLiteral("Tagesverlauf"));
     update();
@@ -320,9 +135,9 @@ void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
 
 void DayCourseWindow::followInterval(int number)
 {
-    if (number == marked_)
+    if (number == content_.marked)
         return;
-    marked_ = number;
+    content_.marked = number;
     update();
 }
 
@@ -334,32 +149,32 @@ void DayCourseWindow::showEvent(QShowEvent* event)
     readDay();
     // What the main window shows when the window opens.
     if (!form_.SpectrumFileStem().isEmpty())
-        marked_ = form_.SelectedInterval();
+        content_.marked = form_.SelectedInterval();
 }
 
 void DayCourseWindow::showInterval(int number)
 {
-    if (stale_ || number < 1 || number > int(course_.intervals.size()))
+    if (stale_ || number < 1 || number > int(content_.course.intervals.size()))
         return;
     form_.ShowIntervalNumber(number);
 }
 
 void DayCourseWindow::keyPressEvent(QKeyEvent* event)
 {
-    const int count = int(course_.intervals.size());
+    const int count = int(content_.course.intervals.size());
     if (count == 0 || (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right && event->key() != Qt::Key_Home
                        && event->key() != Qt::Key_End)) {
         QWidget::keyPressEvent(event);
         return;
     }
-    int next = marked_;
+    int next = content_.marked;
     switch (event->key()) {
-    case Qt::Key_Left: next = marked_ <= 1 ? (marked_ == 0 ? count : 1) : marked_ - 1; break;
-    case Qt::Key_Right: next = marked_ == 0 ? 1 : std::min(marked_ + 1, count); break;
+    case Qt::Key_Left: next = content_.marked <= 1 ? (content_.marked == 0 ? count : 1) : content_.marked - 1; break;
+    case Qt::Key_Right: next = content_.marked == 0 ? 1 : std::min(content_.marked + 1, count); break;
     case Qt::Key_Home: next = 1; break;
     default: next = count; break;
     }
-    if (next != marked_)
+    if (next != content_.marked)
         showInterval(next);
 }
 
@@ -369,26 +184,22 @@ void DayCourseWindow::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    const QPoint at = event->position().toPoint();
-    const DayPictureGeometry& g = geometry_;
-    const int top = g.intensityPlot.top();
-    const int bottom = g.strip.bottom();
-    if (at.y() < top || at.y() > bottom || at.x() < g.intensityPlot.left() - 4 || at.x() > g.intensityPlot.right() + 4)
+    if (stale_)
         return;
-    if (const std::optional<int> hit = IntervalAt(course_, g.axis, at.x() + 0.5, 3))
-        showInterval(course_.intervals[*hit].number);
+    if (const std::optional<int> hit = IntervalAtPoint(geometry_, content_.course, event->position().toPoint()))
+        showInterval(content_.course.intervals[*hit].number);
 }
 
 void DayCourseWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    geometry_ = LayOutPicture(size(), fontMetrics());
+    geometry_ = LayOutDayPicture(size(), fontMetrics());
 }
 
 void DayCourseWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintPicture(painter, geometry_);
+    picture_.paint(painter, size(), geometry_, content_);
 }
 
 QImage DayCourseWindow::picture() const
@@ -396,7 +207,7 @@ QImage DayCourseWindow::picture() const
     QImage image(size(), QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setFont(font());
-    paintPicture(painter, geometry_);
+    picture_.paint(painter, size(), geometry_, content_);
     return image;
 }
 
@@ -414,384 +225,19 @@ QByteArray DayCourseWindow::svgPicture() const
     {
         QPainter painter(&generator);
         painter.setFont(font());
-        paintPicture(painter, geometry_);
+        picture_.paint(painter, size(), geometry_, content_);
     }
     return svg;
 }
 
 QString DayCourseWindow::fileStem() const
 {
-    return date_.isEmpty() ? QStringLiteral("Tagesverlauf") : QStringLiteral("Tagesverlauf_") + date_;
-}
-
-QString DayCourseWindow::hint() const
-{
-    if (date_.isEmpty())
-        return QStringLiteral("Noch kein Tag gewählt.\n\nBitte im Hauptfenster mit „Datum auswählen“ einen Tag "
-                              "wählen; der Tagesverlauf folgt ihm.");
-    if (listed_ == 0) {
-        const QDate day = QDate::fromString(date_, QStringLiteral("yyyyMMdd"));
-        return QStringLiteral("Für den %1 liegen keine Intervalle vor.").arg(day.toString(QStringLiteral("dd.MM.yyyy")));
-    }
-    return {};
-}
-
-void DayCourseWindow::paintPicture(QPainter& painter, const DayPictureGeometry& geometry) const
-{
-    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::white);
-    if (listed_ == 0 || date_.isEmpty()) {
-        painter.setPen(Qt::black);
-        painter.drawText(rect().adjusted(40, 40, -40, -40), Qt::AlignCenter | Qt::TextWordWrap,
-                         hint());
-        return;
-    }
-    paintCourse(painter, geometry);
-    paintSpectrum(painter, geometry);
-}
-
-void DayCourseWindow::paintCourse(QPainter& painter, const DayPictureGeometry& g) const
-{
-    const QFontMetrics metrics = painter.fontMetrics();
-    const TimeAxis& axis = g.axis;
-    const QDate day = QDate::fromString(date_, QStringLiteral("yyyyMMdd"));
-    const QLocale locale;
-
-    QFont bold = painter.font();
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.setPen(Qt::black);
-    QString title = QStringLiteral("Tagesverlauf %1: %2 Intervalle, Tagessumme %3 mm")
-                        .arg(day.toString(QStringLiteral("dd.MM.yyyy")))
-                        .arg(course_.intervals.size())
-                        .arg(locale.toString(double(course_.totalMm), 'f', 1));
-    if (course_.unreadable > 0)
-        title += QStringLiteral(", %1 nicht lesbar").arg(course_.unreadable);
-    Text(painter, g.title, Qt::AlignLeft | Qt::AlignVCenter, title);
-    bold.setBold(false);
-    painter.setFont(bold);
-
-    const double intensityTop = AxisCeiling(course_.highestIntensity);
-    const double sumTop = AxisCeiling(course_.totalMm);
-    const double particleTop = AxisCeiling(course_.mostParticles);
-    const QRect& plot = g.intensityPlot;
-    const QRect& particles = g.particlePlot;
-
-    // The mark first, so that the bar lies on it.
-    if (marked_ >= 1 && marked_ <= int(course_.intervals.size())) {
-        const CourseInterval& interval = course_.intervals[marked_ - 1];
-        if (interval.startMinute >= 0) {
-            const auto [from, to] = Columns(axis, interval.startMinute);
-            const QRect band(QPoint(from - 3, plot.top()), QPoint(to + 3, particles.bottom()));
-            painter.fillRect(band, MarkColour);
-            const double middle = (from + to + 1) / 2.0;
-            QPainterPath pointer;
-            pointer.moveTo(middle - 6, plot.top() - 9);
-            pointer.lineTo(middle + 6, plot.top() - 9);
-            pointer.lineTo(middle, plot.top() - 1);
-            pointer.closeSubpath();
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(pointer, MarkPointer);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.fillRect(QRect(QPoint(from - 3, g.strip.bottom() + 2), QPoint(to + 3, g.strip.bottom() + 3)),
-                             MarkPointer);
-        }
-    }
-
-    // Grid and axes.
-    const std::vector<double> intensityTicks = AxisTicks(intensityTop);
-    painter.setPen(GridColour);
-    for (const double tick : intensityTicks) {
-        const int y = qRound(ValueY(plot, tick, intensityTop));
-        painter.drawLine(plot.left(), y, plot.right(), y);
-    }
-    for (int hour = 3; hour < 24; hour += 3) {
-        const int x = qRound(axis.xOfMinute(hour * 60));
-        painter.drawLine(x, plot.top(), x, plot.bottom());
-        painter.drawLine(x, particles.top(), x, particles.bottom());
-    }
-    painter.setPen(AxisColour);
-    painter.drawRect(plot.adjusted(0, 0, -1, -1));
-    painter.drawRect(particles.adjusted(0, 0, -1, -1));
-
-    // Axis captions: intensity left, the day's sum right, particles left.
-    painter.setPen(BarColour.darker(130));
-    for (const double tick : intensityTicks) {
-        const int y = qRound(ValueY(plot, tick, intensityTop));
-        Text(painter, QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, Number(tick));
-    }
-    painter.setPen(SumColour);
-    for (const double tick : AxisTicks(sumTop)) {
-        const int y = qRound(ValueY(plot, tick, sumTop));
-        painter.drawLine(plot.right(), y, plot.right() + 3, y);
-        Text(painter, QRect(plot.right() + 6, y - metrics.height() / 2, SideMargin - 8, metrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, Number(tick));
-    }
-    const int titles = plot.top() - 11 - metrics.height() - 2;
-    painter.setPen(BarColour.darker(130));
-    Text(painter, QRect(plot.left() - SideMargin + 8, titles, plot.width() / 2, metrics.height() + 2),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Intensität (mm/h): Balken"));
-    painter.setPen(SumColour);
-    Text(painter, QRect(plot.center().x(), titles, plot.width() / 2 + SideMargin - 8, metrics.height() + 2),
-                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Linie: Summe seit Mitternacht (mm)"));
-    painter.setPen(ParticleColour);
-    Text(painter, QRect(0, particles.top() - 2, particles.left() - 6, metrics.height()),
-                     Qt::AlignRight | Qt::AlignTop, Number(particleTop));
-    Text(painter, QRect(0, particles.bottom() - metrics.height() / 2, particles.left() - 6, metrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
-    Text(painter, particles.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Partikelzahl"));
-
-    // Hours: a tick for each, a caption where there is room.
-    painter.setPen(AxisColour);
-    for (int hour = 0; hour <= 24; ++hour) {
-        const int x = qRound(axis.xOfMinute(hour * 60));
-        painter.drawLine(x, particles.bottom(), x, particles.bottom() + (hour % 3 == 0 ? 5 : 3));
-    }
-    painter.setPen(Qt::black);
-    const std::vector<int> hours = axis.labelledHours(metrics.horizontalAdvance(QStringLiteral("24 h")));
-    for (const int hour : hours) {
-        const int x = qRound(axis.xOfMinute(hour * 60));
-        Text(painter, QRect(x - 30, g.hourLabels.top() + 4, 60, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::number(hour));
-    }
-    Text(painter, QRect(0, g.hourLabels.top() + 4, g.hourLabels.left() - 12, metrics.height()),
-                     Qt::AlignRight | Qt::AlignTop, QStringLiteral("h MEZ"));
-
-    // The strip: the present weather of each interval; an unreadable one
-    // hatched in red.
-    painter.fillRect(g.strip, QColor(0xF4, 0xF4, 0xF4));
-    for (const CourseInterval& interval : course_.intervals) {
-        if (interval.startMinute < 0)
-            continue;
-        const auto [from, to] = Columns(axis, interval.startMinute);
-        const QRect box(QPoint(from, g.strip.top()), QPoint(to, g.strip.bottom()));
-        if (!interval.readable) {
-            DrawHatched(painter, box);
-            painter.fillRect(QRect(QPoint(from, g.strip.top() - 3), QPoint(to, g.strip.top() - 1)), UnreadableColour);
-        } else {
-            painter.fillRect(box, Rgb(WeatherClassColour(WeatherClassOf(interval.code))));
-        }
-    }
-
-    // The day's sum: flat over dry time, rising over each interval.
-    QPolygonF sum;
-    float before = 0;
-    sum << QPointF(axis.xOfMinute(0), ValueY(plot, 0, sumTop));
-    for (const CourseInterval& interval : course_.intervals) {
-        if (interval.startMinute < 0 || !interval.readable)
-            continue;
-        sum << QPointF(axis.xOfMinute(interval.startMinute), ValueY(plot, before, sumTop))
-            << QPointF(axis.xOfMinute(interval.startMinute + IntervalMinutes), ValueY(plot, interval.cumulativeMm, sumTop));
-        before = interval.cumulativeMm;
-    }
-    sum << QPointF(axis.xOfMinute(MinutesPerDay), ValueY(plot, before, sumTop));
-
-    // Bars: each interval's intensity at its start, five minutes wide;
-    // nothing over dry time.
-    for (const CourseInterval& interval : course_.intervals) {
-        if (interval.startMinute < 0 || !interval.readable || !(interval.intensity > 0))
-            continue;
-        const auto [from, to] = Columns(axis, interval.startMinute);
-        const int top = std::min(plot.bottom() - 1, qRound(ValueY(plot, interval.intensity, intensityTop)));
-        painter.fillRect(QRect(QPoint(from, top), QPoint(to, plot.bottom() - 1)),
-                         interval.number == marked_ ? MarkedBarColour : BarColour);
-    }
-
-    // Particles: a step for each interval, broken where the day was dry.
-    painter.setPen(QPen(ParticleColour, 1));
-    QPolygonF run;
-    int runEnd = -1;
-    const auto flush = [&] {
-        if (!run.isEmpty())
-            painter.drawPolyline(run);
-        run.clear();
-    };
-    for (const CourseInterval& interval : course_.intervals) {
-        if (interval.startMinute < 0 || !interval.readable) {
-            flush();
-            continue;
-        }
-        if (interval.startMinute != runEnd)
-            flush();
-        const double y = ValueY(particles.adjusted(0, 2, 0, -1), interval.particles, particleTop);
-        run << QPointF(axis.xOfMinute(interval.startMinute), y)
-            << QPointF(axis.xOfMinute(interval.startMinute + IntervalMinutes), y);
-        runEnd = interval.startMinute + IntervalMinutes;
-    }
-    flush();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(SumColour, 2));
-    painter.setClipRect(plot.adjusted(0, -1, 0, 1));
-    painter.drawPolyline(sum);
-    painter.setClipping(false);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-
-    // The strip's legend, on as many rows as the layout gave it.
-    int x = g.legend.left();
-    const int box = metrics.height() - 4;
-    int textTop = g.legend.top() + 3;
-    const QStringList names = LegendNames();
-    for (int i = 0; i < names.size(); ++i) {
-        const int entry = LegendEntryWidth(metrics, names[i]);
-        if (x > g.legend.left() && x + entry - 14 > g.legend.right()) {
-            x = g.legend.left();
-            textTop += metrics.height() + 6;
-        }
-        const QRect square(x, textTop + 2, box, box);
-        if (i < WeatherClassCount)
-            painter.fillRect(square, Rgb(WeatherClassColour(WeatherClass(i))));
-        else
-            DrawHatched(painter, square);
-        painter.setPen(Qt::black);
-        Text(painter, QRect(x + box + 4, textTop, entry, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, names[i]);
-        x += entry;
-    }
-}
-
-void DayCourseWindow::paintSpectrum(QPainter& painter, const DayPictureGeometry& g) const
-{
-    const QFontMetrics metrics = painter.fontMetrics();
-    const MatrixMap map(classes_, g.matrix);
-
-    QFont bold = painter.font();
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.setPen(Qt::black);
-    Text(painter, g.spectrumTitle, Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Tagesspektrum: Partikel je Klasse, %1").arg(DaySpectrumNote(spectrum_)));
-    bold.setBold(false);
-    painter.setFont(bold);
-
-    // Cells: fill, then the outline that neighbours share.
-    for (int n = 1; n <= ClassMatrix::Cells; ++n) {
-        const CellPlacement& cell = classes_.Klasse[n];
-        if (!cell.Visible)
-            continue;
-        const QRect box = map.cell(cell);
-        if (spectrum_.noCount(n))
-            DrawHatched(painter, box);
-        else
-            painter.fillRect(box, Rgb(scale_.colourOf(spectrum_.sum(n))));
-    }
-    // Rows stretched to fewer than five pixels would be all outline: they
-    // keep only the column lines, and the velocity ticks tell the rows.
-    painter.setPen(OutlineColour);
-    for (int n = 1; n <= ClassMatrix::Cells; ++n) {
-        const CellPlacement& cell = classes_.Klasse[n];
-        if (!cell.Visible)
-            continue;
-        const QRect box = map.cell(cell);
-        if (box.height() >= 4) {
-            painter.drawRect(box);
-        } else {
-            painter.drawLine(box.topLeft(), box.bottomLeft());
-            painter.drawLine(box.topRight(), box.bottomRight());
-        }
-    }
-    painter.drawLine(g.matrix.bottomLeft(), g.matrix.bottomRight());
-
-    // The fall velocity of raindrops, as on the main chart.
-    QPolygonF curve;
-    for (const QPointF& point : FallVelocityCurve(classes_))
-        curve << QPointF(map.x(point.x()), map.y(point.y()));
-    painter.save();
-    painter.setClipRect(g.matrix);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
-    painter.drawPolyline(curve);
-    painter.restore();
-
-    // Ticks and captions where the main chart has them.
-    painter.setPen(Qt::black);
-    for (int i = 1; i <= 13; ++i) {
-        const LinePlacement& tick = classes_.Line1[i];
-        const int x = qRound(map.x(tick.X1));
-        painter.drawLine(x, g.matrix.bottom(), x, g.matrix.bottom() + 5);
-        Text(painter, QRect(x - 20, g.matrix.bottom() + 6, 40, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         classes_.LabelX[i].Caption);
-    }
-    Text(painter, QRect(g.matrix.left(), g.matrix.bottom() + 8 + metrics.height(), g.matrix.width(), metrics.height()),
-                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Durchmesser (mm)"));
-    for (int i = 1; i <= 12; ++i) {
-        const LinePlacement& tick = classes_.Line2[i];
-        const int y = qRound(map.y(tick.Y1));
-        painter.drawLine(g.matrix.left() - 5, y, g.matrix.left(), y);
-        Text(painter, QRect(g.matrix.left() - 34, y - metrics.height() / 2, 26, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, classes_.LabelY[i].Caption);
-    }
-    painter.save();
-    painter.translate(g.matrix.left() - 40, g.matrix.center().y());
-    painter.rotate(-90);
-    Text(painter, QRect(-g.matrix.height() / 2, -metrics.height(), g.matrix.height(), metrics.height()),
-                     Qt::AlignCenter, QStringLiteral("Fallgeschwindigkeit (m/s)"));
-    painter.restore();
-
-    // The colour scale: one box a decade, from the top down to one particle.
-    const QRect& legend = g.spectrumLegend;
-    Text(painter, QRect(legend.left(), legend.top(), legend.width(), metrics.height()), Qt::AlignLeft,
-                     QStringLiteral("Partikel am Tag"));
-    const int boxHeight = std::min(28, (legend.height() - 3 * metrics.height()) / (scale_.decades() + 2));
-    int y = legend.top() + metrics.height() + 6;
-    for (int decade = scale_.decades(); decade >= 0; --decade) {
-        const QRect box(legend.left(), y, 22, boxHeight);
-        painter.fillRect(box, Rgb(scale_.classColour(decade)));
-        painter.setPen(OutlineColour);
-        painter.drawRect(box);
-        painter.setPen(Qt::black);
-        QString caption;
-        if (decade == 0)
-            caption = QStringLiteral("0");
-        else if (decade == scale_.decades())
-            caption = QStringLiteral("ab %1").arg(QLocale().toString(LogColourScale::lowerBound(decade)));
-        else
-            caption = QStringLiteral("%1–%2").arg(QLocale().toString(LogColourScale::lowerBound(decade)),
-                                                  QLocale().toString(LogColourScale::lowerBound(decade + 1) - 1));
-        Text(painter, QRect(box.right() + 6, y, legend.right() - box.right() - 6, boxHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, caption);
-        y += boxHeight;
-    }
-    y += 8;
-    const QRect missing(legend.left(), y, 22, boxHeight);
-    DrawHatched(painter, missing);
-    painter.setPen(OutlineColour);
-    painter.drawRect(missing);
-    painter.setPen(Qt::black);
-    Text(painter, QRect(missing.right() + 6, y, legend.right() - missing.right() - 6, boxHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("nie gezählt"));
+    return content_.date.isEmpty() ? QStringLiteral("Tagesverlauf") : QStringLiteral("Tagesverlauf_") + content_.date;
 }
 
 QString DayCourseWindow::toolTipAt(QPoint point) const
 {
-    if (stale_ || course_.intervals.empty())
-        return {};
-    const DayPictureGeometry& g = geometry_;
-    const QChar decimal = QLocale().decimalPoint().at(0);
-    if (g.matrix.contains(point)) {
-        const MatrixMap map(classes_, g.matrix);
-        if (const std::optional<int> cell = CellAt(classes_, map.toLayout(point)))
-            return DayCellToolTip(spectrum_, *cell, decimal);
-        return {};
-    }
-    if (point.y() < g.intensityPlot.top() || point.y() > g.strip.bottom() || point.x() < g.intensityPlot.left() - 4
-        || point.x() > g.intensityPlot.right() + 4)
-        return {};
-    const std::optional<int> hit = IntervalAt(course_, g.axis, point.x() + 0.5, 3);
-    if (!hit)
-        return {};
-    const CourseInterval& interval = course_.intervals[*hit];
-    const QString when = QStringLiteral("%1–%2 MEZ").arg(StartText(interval.startMinute),
-                                                          StartText((interval.startMinute + IntervalMinutes) % MinutesPerDay));
-    if (!interval.readable)
-        return when + QStringLiteral(": nicht lesbar\n") + interval.failure;
-    const QLocale locale;
-    const WeatherCodeEntry code = WeatherCodeText(interval.code, interval.intensity);
-    return QStringLiteral("%1\nIntensität: %2 mm/h\nMenge: %3 mm\nSumme seit Mitternacht: %4 mm\n"
-                          "Wettercode %5: %6\nPartikelzahl: %7")
-        .arg(when, locale.toString(double(interval.intensity), 'f', 3), locale.toString(double(interval.amount), 'f', 3),
-             locale.toString(double(interval.cumulativeMm), 'f', 2))
-        .arg(interval.code)
-        .arg(code.description.isEmpty() ? QStringLiteral("unbekannt") : code.description)
-        .arg(interval.particles);
+    return stale_ ? QString() : picture_.toolTipAt(geometry_, content_, point);
 }
 
 bool DayCourseWindow::event(QEvent* event)

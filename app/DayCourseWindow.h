@@ -7,9 +7,7 @@
 // follows the main window's day and interval, and a click on a bar or an
 // arrow key shows that interval in the main window.
 
-#include "chart/ChartLayout.h"
-#include "chart/DayCourse.h"
-#include "chart/DaySpectrum.h"
+#include "app/DayPicture.h"
 
 #include <QImage>
 #include <QRect>
@@ -18,26 +16,11 @@
 #include <optional>
 #include <vector>
 
-class QPainter;
 template <typename T> class QFutureWatcher;
 
 namespace tropolux {
 
 class Form1;
-
-// Where the parts of the picture go, in pixels of a picture of a given size.
-struct DayPictureGeometry {
-    QRect title;
-    QRect intensityPlot; // bars against the left axis, the sum against the right
-    QRect particlePlot;
-    QRect hourLabels;
-    QRect strip; // the present weather of each interval
-    QRect legend;
-    TimeAxis axis;
-    QRect spectrumTitle;
-    QRect matrix; // the shown cells of the day's spectrum
-    QRect spectrumLegend;
-};
 
 class DayCourseWindow : public QWidget {
     Q_OBJECT
@@ -47,10 +30,10 @@ public:
     explicit DayCourseWindow(Form1& form);
 
     // The day as read at the last pick.
-    const DayCourse& course() const { return course_; }
-    const DaySpectrum& spectrum() const { return spectrum_; }
+    const DayCourse& course() const { return content_.course; }
+    const DaySpectrum& spectrum() const { return content_.spectrum; }
     // The interval shown in the main window, 1-based; 0 for none.
-    int markedInterval() const { return marked_; }
+    int markedInterval() const { return content_.marked; }
     const DayPictureGeometry& geometryShown() const { return geometry_; }
 
     // The picture as the window shows it, at the window's size.
@@ -79,10 +62,6 @@ private:
     void takeDay(const std::vector<DayInterval>& day);
     void followInterval(int number);
     void showInterval(int number);
-    void paintPicture(QPainter& painter, const DayPictureGeometry& geometry) const;
-    void paintCourse(QPainter& painter, const DayPictureGeometry& geometry) const;
-    void paintSpectrum(QPainter& painter, const DayPictureGeometry& geometry) const;
-    QString hint() const;
     void copyPicture();
     void savePicture(const QString& extension);
     void showMessage(const QString& text);
@@ -95,13 +74,8 @@ private:
     QFutureWatcher<std::vector<DayInterval>>* readingAhead_ = nullptr;
     QStringList filesAhead_;
     bool waitingForReading_ = false;
-    QString date_; // "YYYYMMDD" of the day read; empty before a pick
-    int listed_ = 0;
-    DayCourse course_;
-    DaySpectrum spectrum_;
-    LogColourScale scale_{0};
-    int marked_ = 0;
-    ChartLayout classes_;
+    DayPictureContent content_;
+    DayPicture picture_;
     DayPictureGeometry geometry_;
     QString saveFolder_;
 };
