@@ -26,7 +26,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 
 namespace tropolux {
@@ -109,13 +108,7 @@ void DayCourseWindow::readDay()
     QStringList files;
     for (int i = 1; i <= form_.IntervalCount(); ++i)
         files << form_.IntervalFiles(i);
-    // The window waits for this read as it opens: the first half is read
-    // on another core meanwhile, which halves the wait for a full day.
-    const qsizetype half = files.size() / 2;
-    QFuture<std::vector<DayInterval>> first = QtConcurrent::run(ReadDayIntervals, form_.DataDir(), files.mid(0, half));
-    std::vector<DayInterval> second = ReadDayIntervals(form_.DataDir(), files.mid(half));
-    std::vector<DayInterval> day = first.result();
-    day.insert(day.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
+    std::vector<DayInterval> day = ReadDayIntervals(form_.DataDir(), files);
     takeDay(day);
 }
 
