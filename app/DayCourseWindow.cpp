@@ -66,8 +66,9 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
 
 void DayCourseWindow::readAhead(const QStringList& files)
 {
-    // Reading 288 files takes longer than a frame; read while the pause
-    // still runs, on another core, the day is ready when it is shown.
+    // Reading 288 files takes longer than a frame. Read on another core
+    // while the pick's pause still runs, the day is ready by the time the
+    // main window shows it.
     if (!isVisible())
         return;
     readingAhead_->cancel();
@@ -95,8 +96,9 @@ void DayCourseWindow::followDay()
             waitingForReading_ = true;
         return;
     }
-    // Nothing read ahead (the window opened during the pause): after the
-    // main window's own paint of the new day, in the same frame.
+    // Nothing read ahead (the window opened during the pause, or another
+    // archive emptied the list): read after the main window's own paint of
+    // the new day, in the same frame.
     QTimer::singleShot(0, this, [this] {
         if (stale_ && isVisible())
             readDay();
