@@ -200,7 +200,7 @@ private slots:
         QList<Run> bars = BarsOnRow(shot, row);
         QCOMPARE(bars.size(), 4);
         QCOMPARE(MarkPixels(shot, row), 0);
-        // 03:00, 06:00, 12:00 and 18:00 on one axis: equal steps but the last.
+        // 03:00, 06:00, 12:00 and 18:00 on one axis: the later gaps twice the first.
         const double step = (bars[1].middle() - bars[0].middle());
         QVERIFY(qAbs((bars[2].middle() - bars[1].middle()) - 2 * step) <= 2);
         QVERIFY(qAbs((bars[3].middle() - bars[2].middle()) - 2 * step) <= 2);
