@@ -393,6 +393,7 @@ void Form1::Calendar1_AfterUpdate()
     }
     messages << day->messages;
     showDay(*day);
+    emit DayShown();
 
     Calendar1().show();
     if (pickerHadFocus)
@@ -425,6 +426,7 @@ Form1::PreparedDay Form1::prepareDay()
     if (!total.failures.isEmpty())
         day.messages << QStringLiteral("Nicht in der Tagessumme enthalten:\n")
                 + total.failures.join(QLatin1Char('\n'));
+    emit DayFilesReady(day.files);
     return day;
 }
 
@@ -462,6 +464,19 @@ void Form1::List1_Click()
     ShowInterval();
 }
 
+void Form1::ShowIntervalNumber(int n)
+{
+    if (ended_ || picking_ || n < 1 || n > IntervalCount_)
+        return;
+    {
+        // The click's handler runs once, here, and not again for the
+        // selection's change.
+        const QSignalBlocker quiet(list1_);
+        list1_->setCurrentRow(n - 1);
+    }
+    List1_Click();
+}
+
 void Form1::ShowInterval()
 {
     CurrentFile_ = DataDir_ + IntervalFiles_.at(SelectedInterval_);
@@ -472,6 +487,7 @@ void Form1::ShowInterval()
         // The list marks this interval now, so nothing of another may stay
         // on view beside it.
         clearIntervalDisplay();
+        emit IntervalShown(SelectedInterval_);
         showMessages({reading.failure.message()});
         return;
     }
@@ -493,6 +509,7 @@ void Form1::ShowInterval()
     KlassenSurface().setCounts(counts);
     shownFile_ = IntervalFiles_.at(SelectedInterval_);
     klassen_->repaint();
+    emit IntervalShown(SelectedInterval_);
 }
 
 void Form1::clearIntervalDisplay()

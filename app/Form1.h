@@ -103,6 +103,10 @@ public:
 
     // Shows the interval whose number is in SelectedInterval.
     void ShowInterval();
+    // Shows interval n (1-based) as a click on its list entry does: the
+    // list's selection moves there and the click's handler runs. Ignored
+    // while a day is picked and for a number the list does not have.
+    void ShowIntervalNumber(int n);
 
     // Ends the program as the exit button does, without asking anything of
     // the user: for a logout, a signal, or a lost display.
@@ -128,6 +132,15 @@ signals:
     // The fixed pause of a date pick is over; what the window does from now
     // on is what the user waits for. For those who measure.
     void PauseOver();
+    // A pick's interval files are in the data folder and will be listed
+    // in this order (file names without folder); for views that read them
+    // while the pause still runs.
+    void DayFilesReady(const QStringList& files);
+    // A day's list, count and total have been shown, or the list has been
+    // emptied for another archive: for views that follow the day.
+    void DayShown();
+    // Interval n of the list has been shown, or tried and found unreadable.
+    void IntervalShown(int n);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

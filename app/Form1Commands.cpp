@@ -7,6 +7,7 @@
 
 #include "app/Accessibility.h"
 #include "app/DatePicker.h"
+#include "app/DayCourseWindow.h"
 #include "app/HelpCommands.h"
 #include "app/Panels.h"
 #include "app/Settings.h"
@@ -176,6 +177,7 @@ void Form1::addCommands()
     });
     KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
     KlassenSurface().addActions({open, recent->menuAction(), copy, picture, table});
+    AddDayCourseCommand(*this, KlassenSurface());
     AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
     DescribeForAssistiveTools(*this);
     qApp->installEventFilter(this);
@@ -307,6 +309,7 @@ void Form1::resetToStart()
     OpenCount_ = 0;
     if (calendar1_)
         calendar1_->ClearArchiveDays();
+    emit DayShown();
 }
 
 bool Form1::intervalShown()

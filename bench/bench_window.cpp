@@ -25,6 +25,14 @@
 //       days in the folder, presses "Abbruch": the time until the window is
 //       gone, and until the clean-up has ended; as the yardstick, in the
 //       same run, the close of a bare window of the same size.
+//   bench_window daycourse YYYYMMDD
+//       With the day course window open, clicks the day in the calendar:
+//       the time from the end of the fixed pause, and from the moment the
+//       main window has shown the day, until the day course's picture of
+//       it has gone to the screen; then, closed while the day before and
+//       the day are picked again, the time from opening it until its
+//       picture of the day, read as it opens, is on the screen. The day
+//       before must hold intervals too.
 //   bench_window open ARCHIVE
 //       With Tropolux.zip of the working folder in the window, opens ARCHIVE
 //       as Ctrl+O does, then opens the date picker, while a timer ticks
@@ -37,10 +45,12 @@
 // own, so that no interval files of an earlier run are found.
 
 #include "app/DatePicker.h"
+#include "app/DayCourseWindow.h"
 #include "app/Form1.h"
 #include "app/Panels.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -508,6 +518,67 @@ int Exit(const QString& selectedDate, int oldFiles)
     return 0;
 }
 
+int DayCoursePick(const QString& selectedDate)
+{
+    const QDate day = DayOf(selectedDate);
+    FreshWindow window;
+    QAction* open = nullptr;
+    for (QAction* action : window->actions())
+        if (action->text() == QStringLiteral("Tagesverlauf …"))
+            open = action;
+    if (!open)
+        Fail(QStringLiteral("the window offers no day course"));
+    open->trigger();
+    auto* course = window->findChild<DayCourseWindow*>();
+    if (!course || !QTest::qWaitForWindowExposed(course))
+        Fail(QStringLiteral("the day course did not come on the screen"));
+    PickDay(window, day);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 pauseOver = -1;
+    qint64 dayShown = -1;
+    PaintWatch shown(course, clock);
+    QObject::connect(&*window, &Form1::PauseOver, [&] { pauseOver = clock.nsecsElapsed(); });
+    // Connected after the day course's own handler: what it paints from now
+    // on is the new day.
+    QObject::connect(&*window, &Form1::DayShown, [&] {
+        dayShown = clock.nsecsElapsed();
+        shown.arm();
+    });
+    ClickDay(window->Calendar1(), day);
+    if (!Spin([&] { return dayShown >= 0 && shown.flushed() >= 0; }, MarkingLimitMs))
+        Fail(QStringLiteral("the day course did not follow the pick"));
+    if (int(course->course().intervals.size()) != window->IntervalCount() || window->IntervalCount() == 0)
+        Fail(QStringLiteral("the day course shows %1 intervals, the list %2")
+                 .arg(course->course().intervals.size())
+                 .arg(window->IntervalCount()));
+    const qint64 followed = shown.flushed() - pauseOver;
+    const qint64 afterShown = shown.flushed() - dayShown;
+
+    // Closed, the day before picked and then the day again: opened now,
+    // it reads the day as it opens.
+    course->close();
+    const auto pickListed = [&](QDate other) {
+        const QString before = window->SelectedDate();
+        ClickDay(window->Calendar1(), other);
+        if (!QTest::qWaitFor([&] { return window->SelectedDate() != before && window->IntervalCount() > 0
+                                          && window->Calendar1().isVisible(); }, MarkingLimitMs))
+            Fail(QStringLiteral("%1 listed nothing").arg(other.toString(Qt::ISODate)));
+    };
+    pickListed(day.addDays(-1));
+    pickListed(day);
+    QTest::qWait(200);
+    shown.arm();
+    const qint64 opening = clock.nsecsElapsed();
+    open->trigger();
+    if (!Spin([&] { return shown.flushed() >= 0; }, MarkingLimitMs))
+        Fail(QStringLiteral("the day course did not open again"));
+    std::printf("{\"after_pause_ms\": %.3f, \"after_day_shown_ms\": %.3f, \"open_ms\": %.3f, \"intervals\": %d}\n",
+                Ms(followed), Ms(afterShown), Ms(shown.flushed() - opening), int(window->IntervalCount()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -527,6 +598,9 @@ int main(int argc, char* argv[])
         return Exit(arguments.at(2), arguments.value(3, QStringLiteral("0")).toInt());
     if (mode == QLatin1String("open") && arguments.size() == 3)
         return Open(arguments.at(2));
-    QTextStream(stderr) << "usage: bench_window startup | picker | pick YYYYMMDD | click YYYYMMDD | exit YYYYMMDD [OLD_FILES] | open ARCHIVE\n";
+    if (mode == QLatin1String("daycourse") && arguments.size() == 3)
+        return DayCoursePick(arguments.at(2));
+    QTextStream(stderr) << "usage: bench_window startup | picker | pick YYYYMMDD | click YYYYMMDD | exit YYYYMMDD [OLD_FILES] | "
+                           "open ARCHIVE | daycourse YYYYMMDD\n";
     return 2;
 }

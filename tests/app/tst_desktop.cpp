@@ -441,7 +441,8 @@ private slots:
         for (const QAction* action : form.KlassenSurface().actions())
             offered << (action->isSeparator() ? QStringLiteral("----") : action->text());
         QCOMPARE(offered, (QStringList{QStringLiteral("Archiv öffnen …"), QStringLiteral("Spektrum kopieren"), QStringLiteral("Spektrum als Bild speichern …"),
-                                       QStringLiteral("Spektrum als Tabelle speichern …"), QStringLiteral("----"),
+                                       QStringLiteral("Spektrum als Tabelle speichern …"), QStringLiteral("Tagesverlauf …"),
+                                       QStringLiteral("----"),
                                        QStringLiteral("Anleitung"), QStringLiteral("Über Tropolux")}));
     }
 

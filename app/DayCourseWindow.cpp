@@ -1,0 +1,316 @@
+#include "app/DayCourseWindow.h"
+
+#include "app/Form1.h"
+#include "data/DayIndex.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSvgGenerator>
+#include <QTimer>
+#include <QToolTip>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tropolux {
+
+DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form_(form)
+{
+    setObjectName(QStringLiteral("Tagesverlauf"));
+    setWindowTitle(QStringLiteral("Tagesverlauf"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(DayPictureMinimumWidth, DayPictureMinimumHeight);
+    resize(900, 700);
+    geometry_ = LayOutDayPicture(size(), fontMetrics());
+
+    readingAhead_ = new QFutureWatcher<std::vector<DayInterval>>(this);
+    connect(readingAhead_, &QFutureWatcherBase::finished, this, [this] {
+        if (waitingForReading_ && readingAhead_->future().resultCount() > 0)
+            takeDay(readingAhead_->future().result());
+        waitingForReading_ = false;
+    });
+    connect(&form, &Form1::DayFilesReady, this, [this](const QStringList& files) { readAhead(files); });
+    connect(&form, &Form1::DayShown, this, [this] { followDay(); });
+    connect(&form, &Form1::IntervalShown, this, [this](int number) { followInterval(number); });
+
+    const auto command = [this](const QString& text, const QKeySequence& keys, auto run) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, run);
+        addAction(action);
+    };
+    command(QStringLiteral("Bild kopieren"), QKeySequence::Copy, [this] { copyPicture(); });
+    command(QStringLiteral("Als PNG-Bild speichern …"), QKeySequence::Save, [this] { savePicture(QStringLiteral(".png")); });
+    command(QStringLiteral("Als SVG-Grafik speichern …"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+            [this] { savePicture(QStringLiteral(".svg")); });
+    command(QStringLiteral("Schließen"), QKeySequence(Qt::Key_Escape), [this] { close(); });
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void DayCourseWindow::readAhead(const QStringList& files)
+{
+    // Reading 288 files takes longer than a frame. Read on another core
+    // while the pick's pause still runs, the day is ready by the time the
+    // main window shows it.
+    if (!isVisible())
+        return;
+    readingAhead_->cancel();
+    filesAhead_ = files;
+    waitingForReading_ = false;
+    readingAhead_->setFuture(QtConcurrent::run(ReadDayIntervals, form_.DataDir(), files));
+}
+
+void DayCourseWindow::followDay()
+{
+    // Nothing of the day before may stay marked, whether shown or not.
+    content_.marked = 0;
+    stale_ = true;
+    waitingForReading_ = false;
+    if (!isVisible())
+        return;
+    QStringList files;
+    for (int i = 1; i <= form_.IntervalCount(); ++i)
+        files << form_.IntervalFiles(i);
+    if (!filesAhead_.isEmpty() && files == filesAhead_) {
+        filesAhead_.clear();
+        if (readingAhead_->future().isFinished() && readingAhead_->future().resultCount() > 0)
+            takeDay(readingAhead_->future().result());
+        else
+            waitingForReading_ = true;
+        return;
+    }
+    // Nothing read ahead (the window opened during the pause, or another
+    // archive emptied the list): read after the main window's own paint of
+    // the new day, in the same frame.
+    QTimer::singleShot(0, this, [this] {
+        if (stale_ && isVisible())
+            readDay();
+    });
+}
+
+void DayCourseWindow::readDay()
+{
+    QStringList files;
+    for (int i = 1; i <= form_.IntervalCount(); ++i)
+        files << form_.IntervalFiles(i);
+    std::vector<DayInterval> day = ReadDayIntervals(form_.DataDir(), files);
+    takeDay(day);
+}
+
+void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
+{
+    stale_ = false;
+    content_.date = form_.SelectedDate();
+    content_.listed = form_.IntervalCount();
+    content_.course = BuildDayCourse(day);
+    content_.spectrum = SumDaySpectrum(day);
+    content_.scale = LogColourScale(content_.spectrum.largestSum);
+    const QDate shownDay = QDate::fromString(content_.date, QStringLiteral("yyyyMMdd"));
+    setWindowTitle(shownDay.isValid() ? QStringLiteral("Tagesverlauf – %1").arg(shownDay.toString(QStringLiteral("dd.MM.yyyy")))
+                                      : QStringLiteral("Tagesverlauf"));
+    update();
+}
+
+void DayCourseWindow::followInterval(int number)
+{
+    if (number == content_.marked)
+        return;
+    content_.marked = number;
+    update();
+}
+
+void DayCourseWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!stale_)
+        return;
+    readDay();
+    // What the main window shows when the window opens.
+    if (!form_.SpectrumFileStem().isEmpty())
+        content_.marked = form_.SelectedInterval();
+}
+
+void DayCourseWindow::showInterval(int number)
+{
+    if (stale_ || number < 1 || number > int(content_.course.intervals.size()))
+        return;
+    form_.ShowIntervalNumber(number);
+}
+
+void DayCourseWindow::keyPressEvent(QKeyEvent* event)
+{
+    const int count = int(content_.course.intervals.size());
+    if (count == 0 || (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right && event->key() != Qt::Key_Home
+                       && event->key() != Qt::Key_End)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int next = content_.marked;
+    switch (event->key()) {
+    case Qt::Key_Left: next = content_.marked <= 1 ? (content_.marked == 0 ? count : 1) : content_.marked - 1; break;
+    case Qt::Key_Right: next = content_.marked == 0 ? 1 : std::min(content_.marked + 1, count); break;
+    case Qt::Key_Home: next = 1; break;
+    default: next = count; break;
+    }
+    if (next != content_.marked)
+        showInterval(next);
+}
+
+void DayCourseWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    if (stale_)
+        return;
+    if (const std::optional<int> hit = IntervalAtPoint(geometry_, content_.course, event->position().toPoint()))
+        showInterval(content_.course.intervals[*hit].number);
+}
+
+void DayCourseWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    geometry_ = LayOutDayPicture(size(), fontMetrics());
+}
+
+void DayCourseWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    picture_.paint(painter, size(), geometry_, content_);
+}
+
+QImage DayCourseWindow::picture() const
+{
+    QImage image(size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setFont(font());
+    picture_.paint(painter, size(), geometry_, content_);
+    return image;
+}
+
+QByteArray DayCourseWindow::svgPicture() const
+{
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size());
+    generator.setViewBox(QRect(QPoint(0, 0), size()));
+    generator.setTitle(windowTitle());
+    generator.setDescription(QStringLiteral("Tropolux – Tagesverlauf und Tagesspektrum"));
+    {
+        QPainter painter(&generator);
+        painter.setFont(font());
+        picture_.paint(painter, size(), geometry_, content_);
+    }
+    return svg;
+}
+
+QString DayCourseWindow::fileStem() const
+{
+    return content_.date.isEmpty() ? QStringLiteral("Tagesverlauf") : QStringLiteral("Tagesverlauf_") + content_.date;
+}
+
+QString DayCourseWindow::toolTipAt(QPoint point) const
+{
+    return stale_ ? QString() : picture_.toolTipAt(geometry_, content_, point);
+}
+
+bool DayCourseWindow::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+}
+
+void DayCourseWindow::copyPicture()
+{
+    QGuiApplication::clipboard()->setImage(picture());
+}
+
+void DayCourseWindow::showMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tropolux – Tagesverlauf"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void DayCourseWindow::savePicture(const QString& extension)
+{
+    if (saveFolder_.isEmpty()) {
+        saveFolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(saveFolder_).isDir())
+            saveFolder_ = QDir::homePath();
+    }
+    const bool svg = extension == QLatin1String(".svg");
+    QString name = QFileDialog::getSaveFileName(
+        this, svg ? QStringLiteral("Tagesverlauf als SVG-Grafik speichern") : QStringLiteral("Tagesverlauf als PNG-Bild speichern"),
+        QDir(saveFolder_).filePath(fileStem() + extension),
+        svg ? QStringLiteral("SVG-Grafiken (*.svg)") : QStringLiteral("PNG-Bilder (*.png)"));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += extension;
+    saveFolder_ = QFileInfo(name).absolutePath();
+    // The exit deletes every such name in the data folder.
+    if (QDir::match(AllIntervalFilesPattern(), QFileInfo(name).fileName())) {
+        showMessage(QStringLiteral("„%1“ wird nicht gespeichert: Dateien namens „%2“ gelten als Intervalldateien "
+                                   "und werden beim Beenden gelöscht. Bitte einen anderen Namen wählen.")
+                        .arg(QFileInfo(name).fileName(), AllIntervalFilesPattern()));
+        return;
+    }
+    QSaveFile file(name);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written && svg) {
+        const QByteArray drawing = svgPicture();
+        written = file.write(drawing) == drawing.size();
+    } else if (written) {
+        written = picture().save(&file, "PNG");
+    }
+    if (!written || !file.commit())
+        showMessage(QStringLiteral("„%1“ ließ sich nicht speichern: %2.").arg(name, file.errorString()));
+}
+
+void AddDayCourseCommand(Form1& form, QWidget& menuHost)
+{
+    auto* action = new QAction(QStringLiteral("Tagesverlauf …"), &form);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    QObject::connect(action, &QAction::triggered, &form, [&form] {
+        auto* window = form.findChild<DayCourseWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!window)
+            window = new DayCourseWindow(form);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    form.addAction(action);
+    menuHost.addAction(action);
+}
+
+} // namespace tropolux

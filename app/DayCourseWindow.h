@@ -1,0 +1,87 @@
+#pragma once
+
+// The day's course ("Tagesverlauf"): a second window beside the main one
+// that shows the whole picked day on a 0-24 h axis (intensity bars, the
+// cumulative amount, the particle count, the present weather as a coloured
+// strip) and below it the day's spectrum, summed over all its intervals. It
+// follows the main window's day and interval, and a click on a bar or an
+// arrow key shows that interval in the main window.
+
+#include "app/DayPicture.h"
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+template <typename T> class QFutureWatcher;
+
+namespace tropolux {
+
+class Form1;
+
+class DayCourseWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // A window of its own that belongs to `form` and goes with it.
+    explicit DayCourseWindow(Form1& form);
+
+    // The day as read at the last pick.
+    const DayCourse& course() const { return content_.course; }
+    const DaySpectrum& spectrum() const { return content_.spectrum; }
+    // The interval shown in the main window, 1-based; 0 for none.
+    int markedInterval() const { return content_.marked; }
+    const DayPictureGeometry& geometryShown() const { return geometry_; }
+
+    // The picture as the window shows it, at the window's size.
+    QImage picture() const;
+    // The same picture as SVG drawing.
+    QByteArray svgPicture() const;
+    // The proposed file name, without folder and extension:
+    // "Tagesverlauf_20090701"; "Tagesverlauf" before a day.
+    QString fileStem() const;
+
+    // The tool-tip at a point of the window, or the empty text.
+    QString toolTipAt(QPoint point) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void readAhead(const QStringList& files);
+    void followDay();
+    void readDay();
+    void takeDay(const std::vector<DayInterval>& day);
+    void followInterval(int number);
+    void showInterval(int number);
+    void copyPicture();
+    void savePicture(const QString& extension);
+    void showMessage(const QString& text);
+
+    Form1& form_;
+    // The day must be read again before it is shown.
+    bool stale_ = true;
+    // The day read beside the window while the pick's pause runs, and its
+    // files; it is taken once the main window has shown that day.
+    QFutureWatcher<std::vector<DayInterval>>* readingAhead_ = nullptr;
+    QStringList filesAhead_;
+    bool waitingForReading_ = false;
+    DayPictureContent content_;
+    DayPicture picture_;
+    DayPictureGeometry geometry_;
+    QString saveFolder_;
+};
+
+// Adds "Tagesverlauf …" (Ctrl+T) to `form` and to `menuHost`'s actions for
+// its context menu; the window is made when first asked for.
+void AddDayCourseCommand(Form1& form, QWidget& menuHost);
+
+} // namespace tropolux

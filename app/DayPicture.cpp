@@ -1,0 +1,577 @@
+#include "app/DayPicture.h"
+
+#include "chart/AxisScales.h"
+#include "chart/CellNumbering.h"
+#include "chart/ChartPixels.h"
+#include "chart/ClassSpans.h"
+#include "readings/WeatherCode.h"
+
+#include <QDate>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tropolux {
+
+namespace {
+
+const QColor BarColour(0x3A, 0x78, 0xC3);
+// Neighbouring bars touch; the marked one stands out by its own colour.
+const QColor MarkedBarColour(0x12, 0x2F, 0x5C);
+const QColor SumColour(0x1B, 0x78, 0x37);
+const QColor ParticleColour(0x50, 0x50, 0x50);
+const QColor MarkColour(0xFF, 0xE0, 0x66);
+const QColor MarkPointer(0xB0, 0x70, 0x00);
+const QColor UnreadableColour(0xD0, 0x10, 0x10);
+const QColor AxisColour(0x60, 0x60, 0x60);
+const QColor GridColour(0xE4, 0xE4, 0xE4);
+const QColor OutlineColour(0xD4, 0xD4, 0xD4);
+
+constexpr int SideMargin = 64;
+constexpr int StripHeight = 12;
+constexpr int SpectrumLegendWidth = 150;
+
+QColor Rgb(std::uint32_t rgb)
+{
+    return QColor::fromRgb(rgb);
+}
+
+// An axis caption: whole numbers without decimals, others with at most two.
+QString Number(double value)
+{
+    const QLocale locale;
+    if (value == std::floor(value) && std::abs(value) < 1e15)
+        return locale.toString(qint64(value));
+    QString text = locale.toString(value, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
+}
+
+QString StartText(int startMinute)
+{
+    if (startMinute < 0)
+        return QStringLiteral("??:??");
+    return QStringLiteral("%1:%2").arg(startMinute / 60, 2, 10, QLatin1Char('0')).arg(startMinute % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The strip's legend: each weather class, then the unreadable files.
+QStringList LegendNames()
+{
+    QStringList names;
+    for (int i = 0; i < WeatherClassCount; ++i)
+        names << WeatherClassName(WeatherClass(i));
+    names << QStringLiteral("nicht lesbar");
+    return names;
+}
+
+// The width of a legend entry: its box, a gap, its name and the space
+// before the next.
+int LegendEntryWidth(const QFontMetrics& metrics, const QString& name)
+{
+    return metrics.height() - 4 + 4 + metrics.horizontalAdvance(name) + 14;
+}
+
+
+// The chart's class geometry, stretched onto the matrix rectangle: the
+// same shown cells, spans and ticks as the main window's, each class bound
+// on the pixel that its stretched position names.
+class MatrixMap {
+public:
+    MatrixMap(const ChartLayout& layout, const QRect& target) : target_(target)
+    {
+        const CellPlacement& bottomLeft = layout.Klasse[1];
+        const CellPlacement& topRight = layout.Klasse[KlasseNumber(ShownVelocityClasses, ShownDiameterClasses)];
+        left_ = bottomLeft.Left;
+        right_ = topRight.Left + topRight.Width - 1;
+        top_ = topRight.Top;
+        bottom_ = bottomLeft.Top + bottomLeft.Height - 1;
+    }
+
+    double x(double layoutX) const { return target_.left() + (layoutX - left_) / (right_ - left_) * (target_.width() - 1); }
+    double y(double layoutY) const { return target_.top() + (layoutY - top_) / (bottom_ - top_) * (target_.height() - 1); }
+    QRect cell(const CellPlacement& cell) const
+    {
+        return QRect(QPoint(qRound(x(cell.Left)), qRound(y(cell.Top))),
+                     QPoint(qRound(x(cell.Left + cell.Width - 1)), qRound(y(cell.Top + cell.Height - 1))));
+    }
+    QPoint toLayout(QPoint point) const
+    {
+        return QPoint(qRound(left_ + double(point.x() - target_.left()) / (target_.width() - 1) * (right_ - left_)),
+                      qRound(top_ + double(point.y() - target_.top()) / (target_.height() - 1) * (bottom_ - top_)));
+    }
+
+private:
+    QRect target_;
+    double left_ = 0, right_ = 1, top_ = 0, bottom_ = 1;
+};
+
+// Pixel columns of interval i on the axis: from the one its start names to
+// the one before its end's, at least one.
+std::pair<int, int> Columns(const TimeAxis& axis, int startMinute)
+{
+    const int from = int(std::floor(axis.xOfMinute(startMinute)));
+    const int to = std::max(from, int(std::floor(axis.xOfMinute(startMinute + IntervalMinutes))) - 1);
+    return {from, to};
+}
+
+double ValueY(const QRect& plot, double value, double top)
+{
+    const double share = std::clamp(value / top, 0.0, 1.0);
+    return plot.bottom() + 1 - share * plot.height();
+}
+
+// One line of text placed in a box as QPainter's drawText would place it,
+// without the layout that the box form makes: a picture holds some sixty
+// captions, and the day course is drawn within a frame.
+void Text(QPainter& painter, const QRect& box, int flags, const QString& text)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int width = metrics.horizontalAdvance(text);
+    int x = box.left();
+    if (flags & Qt::AlignRight)
+        x = box.right() + 1 - width;
+    else if (flags & Qt::AlignHCenter)
+        x = box.left() + (box.width() - width) / 2;
+    int y = box.top() + metrics.ascent();
+    if (flags & Qt::AlignBottom)
+        y = box.bottom() + 1 - metrics.descent();
+    else if (flags & Qt::AlignVCenter)
+        y = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    painter.drawText(QPoint(x, y), text);
+}
+
+void DrawHatched(QPainter& painter, const QRect& box)
+{
+    painter.fillRect(box, Qt::white);
+    painter.fillRect(box, QBrush(UnreadableColour, Qt::BDiagPattern));
+}
+
+} // namespace
+DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics)
+{
+    DayPictureGeometry geometry;
+    const int line = metrics.height();
+    const int width = size.width() - 2 * SideMargin;
+    // A narrow window takes the legend on two rows.
+    int legendWidth = 0;
+    for (const QString& name : LegendNames())
+        legendWidth += LegendEntryWidth(metrics, name);
+    const int legendRows = legendWidth > width + SideMargin ? 2 : 1;
+    // The course takes a little less than half of the height; the matrix,
+    // with its many small rows, the rest.
+    const int courseHeight = size.height() * 48 / 100;
+    int y = 6;
+    geometry.title = QRect(SideMargin, y, width, line + 4);
+    // The axis titles, then room for the mark's pointer.
+    y += line + 4 + 4 + line + 2 + 11;
+    const int plots = courseHeight - y - (line + 4) - StripHeight - 4 - legendRows * (line + 6) - line;
+    // The particle panel keeps room for its caption and a line under it.
+    const int particles = std::max(2 * line + 4, plots * 28 / 100);
+    geometry.intensityPlot = QRect(SideMargin, y, width, plots - particles);
+    y += geometry.intensityPlot.height() + line;
+    geometry.particlePlot = QRect(SideMargin, y, width, particles);
+    y += geometry.particlePlot.height();
+    geometry.hourLabels = QRect(SideMargin, y, width, line + 4);
+    y += line + 4;
+    geometry.strip = QRect(SideMargin, y, width, StripHeight);
+    y += StripHeight + 4;
+    geometry.legend = QRect(SideMargin, y, width + SideMargin, legendRows * (line + 6));
+    geometry.axis = TimeAxis(SideMargin, width);
+
+    y = courseHeight + 6;
+    geometry.spectrumTitle = QRect(SideMargin, y, size.width() - 2 * SideMargin, line + 4);
+    y += line + 10;
+    const int matrixBottom = size.height() - 2 * (line + 4) - 6;
+    geometry.matrix = QRect(QPoint(SideMargin, y), QPoint(size.width() - SpectrumLegendWidth - 1, matrixBottom));
+    geometry.spectrumLegend = QRect(QPoint(geometry.matrix.right() + 24, y), QPoint(size.width() - 8, matrixBottom));
+    return geometry;
+}
+
+std::optional<int> IntervalAtPoint(const DayPictureGeometry& geometry, const DayCourse& course, QPoint point)
+{
+    // From the top of the bars to the bottom of the strip, and a little
+    // beside the axis' ends, so that the first and last bars are easy to hit.
+    if (point.y() < geometry.intensityPlot.top() || point.y() > geometry.strip.bottom()
+        || point.x() < geometry.intensityPlot.left() - 4 || point.x() > geometry.intensityPlot.right() + 4)
+        return std::nullopt;
+    return IntervalAt(course, geometry.axis, point.x() + 0.5, 3);
+}
+
+QString DayPictureHint(const DayPictureContent& content)
+{
+    if (content.date.isEmpty())
+        return QStringLiteral("Noch kein Tag gewählt.\n\nBitte im Hauptfenster mit „Datum auswählen“ einen Tag "
+                              "wählen; der Tagesverlauf folgt ihm.");
+    if (content.listed == 0) {
+        const QDate day = QDate::fromString(content.date, QStringLiteral("yyyyMMdd"));
+        return QStringLiteral("Für den %1 liegen keine Intervalle vor.").arg(day.toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    return {};
+}
+
+DayPicture::DayPicture() : classes_(LayoutChart(ChartDesign{}, QLocale().decimalPoint().at(0)))
+{
+}
+
+void DayPicture::paint(QPainter& painter, QSize size, const DayPictureGeometry& geometry,
+                       const DayPictureContent& content) const
+{
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    if (content.listed == 0 || content.date.isEmpty()) {
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(QPoint(0, 0), size).adjusted(40, 40, -40, -40), Qt::AlignCenter | Qt::TextWordWrap,
+                         DayPictureHint(content));
+        return;
+    }
+    paintCourse(painter, geometry, content);
+    paintSpectrum(painter, geometry, content);
+}
+
+void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const TimeAxis& axis = g.axis;
+    const QDate day = QDate::fromString(content.date, QStringLiteral("yyyyMMdd"));
+    const QLocale locale;
+
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Qt::black);
+    const qsizetype count = qsizetype(content.course.intervals.size());
+    QString title = QStringLiteral("Tagesverlauf %1: %2, Tagessumme %3 mm")
+                        .arg(day.toString(QStringLiteral("dd.MM.yyyy")),
+                             count == 1 ? QStringLiteral("1 Intervall") : QStringLiteral("%1 Intervalle").arg(count),
+                             locale.toString(double(content.course.totalMm), 'f', 1));
+    if (content.course.unreadable > 0)
+        title += QStringLiteral(", %1 nicht lesbar").arg(content.course.unreadable);
+    Text(painter, g.title, Qt::AlignLeft | Qt::AlignVCenter, title);
+    bold.setBold(false);
+    painter.setFont(bold);
+
+    const double intensityTop = AxisCeiling(content.course.highestIntensity);
+    const double sumTop = AxisCeiling(content.course.totalMm);
+    const double particleTop = AxisCeiling(content.course.mostParticles);
+    const QRect& plot = g.intensityPlot;
+    const QRect& particles = g.particlePlot;
+
+    // The mark first, so that the bar lies on it.
+    if (content.marked >= 1 && content.marked <= int(content.course.intervals.size())) {
+        const CourseInterval& interval = content.course.intervals[content.marked - 1];
+        if (interval.startMinute >= 0) {
+            const auto [from, to] = Columns(axis, interval.startMinute);
+            const QRect band(QPoint(from - 3, plot.top()), QPoint(to + 3, particles.bottom()));
+            painter.fillRect(band, MarkColour);
+            const double middle = (from + to + 1) / 2.0;
+            QPainterPath pointer;
+            pointer.moveTo(middle - 6, plot.top() - 9);
+            pointer.lineTo(middle + 6, plot.top() - 9);
+            pointer.lineTo(middle, plot.top() - 1);
+            pointer.closeSubpath();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(pointer, MarkPointer);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.fillRect(QRect(QPoint(from - 3, g.strip.bottom() + 2), QPoint(to + 3, g.strip.bottom() + 3)),
+                             MarkPointer);
+        }
+    }
+
+    // Grid and axes.
+    const std::vector<double> intensityTicks = AxisTicks(intensityTop);
+    painter.setPen(GridColour);
+    for (const double tick : intensityTicks) {
+        const int y = qRound(ValueY(plot, tick, intensityTop));
+        painter.drawLine(plot.left(), y, plot.right(), y);
+    }
+    for (int hour = 3; hour < 24; hour += 3) {
+        const int x = qRound(axis.xOfMinute(hour * 60));
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+        painter.drawLine(x, particles.top(), x, particles.bottom());
+    }
+    painter.setPen(AxisColour);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    painter.drawRect(particles.adjusted(0, 0, -1, -1));
+
+    // Axis captions: intensity left, the day's sum right, particles left.
+    painter.setPen(BarColour.darker(130));
+    for (const double tick : intensityTicks) {
+        const int y = qRound(ValueY(plot, tick, intensityTop));
+        Text(painter, QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, Number(tick));
+    }
+    painter.setPen(SumColour);
+    for (const double tick : AxisTicks(sumTop)) {
+        const int y = qRound(ValueY(plot, tick, sumTop));
+        painter.drawLine(plot.right(), y, plot.right() + 3, y);
+        Text(painter, QRect(plot.right() + 6, y - metrics.height() / 2, SideMargin - 8, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, Number(tick));
+    }
+    const int titles = plot.top() - 11 - metrics.height() - 2;
+    painter.setPen(BarColour.darker(130));
+    Text(painter, QRect(plot.left() - SideMargin + 8, titles, plot.width() / 2, metrics.height() + 2),
+                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Intensität (mm/h): Balken"));
+    painter.setPen(SumColour);
+    Text(painter, QRect(plot.center().x(), titles, plot.width() / 2 + SideMargin - 8, metrics.height() + 2),
+                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Linie: Summe seit Mitternacht (mm)"));
+    painter.setPen(ParticleColour);
+    Text(painter, QRect(0, particles.top() - 2, particles.left() - 6, metrics.height()),
+                     Qt::AlignRight | Qt::AlignTop, Number(particleTop));
+    Text(painter, QRect(0, particles.bottom() - metrics.height() / 2, particles.left() - 6, metrics.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
+    Text(painter, particles.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Partikelzahl"));
+
+    // Hours: a tick for each, a caption where there is room.
+    painter.setPen(AxisColour);
+    for (int hour = 0; hour <= 24; ++hour) {
+        const int x = qRound(axis.xOfMinute(hour * 60));
+        painter.drawLine(x, particles.bottom(), x, particles.bottom() + (hour % 3 == 0 ? 5 : 3));
+    }
+    painter.setPen(Qt::black);
+    const std::vector<int> hours = axis.labelledHours(metrics.horizontalAdvance(QStringLiteral("24 h")));
+    for (const int hour : hours) {
+        const int x = qRound(axis.xOfMinute(hour * 60));
+        Text(painter, QRect(x - 30, g.hourLabels.top() + 4, 60, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                         QString::number(hour));
+    }
+    Text(painter, QRect(0, g.hourLabels.top() + 4, g.hourLabels.left() - 12, metrics.height()),
+                     Qt::AlignRight | Qt::AlignTop, QStringLiteral("h MEZ"));
+
+    // The strip: the present weather of each interval; an unreadable one
+    // hatched in red.
+    painter.fillRect(g.strip, QColor(0xF4, 0xF4, 0xF4));
+    for (const CourseInterval& interval : content.course.intervals) {
+        if (interval.startMinute < 0)
+            continue;
+        const auto [from, to] = Columns(axis, interval.startMinute);
+        const QRect box(QPoint(from, g.strip.top()), QPoint(to, g.strip.bottom()));
+        if (!interval.readable) {
+            DrawHatched(painter, box);
+            painter.fillRect(QRect(QPoint(from, g.strip.top() - 3), QPoint(to, g.strip.top() - 1)), UnreadableColour);
+        } else {
+            painter.fillRect(box, Rgb(WeatherClassColour(WeatherClassOf(interval.code))));
+        }
+    }
+
+    // The day's sum: flat over dry time, rising over each interval.
+    QPolygonF sum;
+    float before = 0;
+    sum << QPointF(axis.xOfMinute(0), ValueY(plot, 0, sumTop));
+    for (const CourseInterval& interval : content.course.intervals) {
+        if (interval.startMinute < 0 || !interval.readable)
+            continue;
+        sum << QPointF(axis.xOfMinute(interval.startMinute), ValueY(plot, before, sumTop))
+            << QPointF(axis.xOfMinute(interval.startMinute + IntervalMinutes), ValueY(plot, interval.cumulativeMm, sumTop));
+        before = interval.cumulativeMm;
+    }
+    sum << QPointF(axis.xOfMinute(MinutesPerDay), ValueY(plot, before, sumTop));
+
+    // Bars: each interval's intensity at its start, five minutes wide;
+    // nothing over dry time.
+    for (const CourseInterval& interval : content.course.intervals) {
+        if (interval.startMinute < 0 || !interval.readable || !(interval.intensity > 0))
+            continue;
+        const auto [from, to] = Columns(axis, interval.startMinute);
+        const int top = std::min(plot.bottom() - 1, qRound(ValueY(plot, interval.intensity, intensityTop)));
+        painter.fillRect(QRect(QPoint(from, top), QPoint(to, plot.bottom() - 1)),
+                         interval.number == content.marked ? MarkedBarColour : BarColour);
+    }
+
+    // Particles: a step for each interval, broken where the day was dry.
+    painter.setPen(QPen(ParticleColour, 1));
+    QPolygonF run;
+    int runEnd = -1;
+    const auto flush = [&] {
+        if (!run.isEmpty())
+            painter.drawPolyline(run);
+        run.clear();
+    };
+    for (const CourseInterval& interval : content.course.intervals) {
+        if (interval.startMinute < 0 || !interval.readable) {
+            flush();
+            continue;
+        }
+        if (interval.startMinute != runEnd)
+            flush();
+        const double y = ValueY(particles.adjusted(0, 2, 0, -1), interval.particles, particleTop);
+        run << QPointF(axis.xOfMinute(interval.startMinute), y)
+            << QPointF(axis.xOfMinute(interval.startMinute + IntervalMinutes), y);
+        runEnd = interval.startMinute + IntervalMinutes;
+    }
+    flush();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(SumColour, 2));
+    painter.setClipRect(plot.adjusted(0, -1, 0, 1));
+    painter.drawPolyline(sum);
+    painter.setClipping(false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    // The strip's legend, on as many rows as the layout gave it.
+    int x = g.legend.left();
+    const int box = metrics.height() - 4;
+    int textTop = g.legend.top() + 3;
+    const QStringList names = LegendNames();
+    for (int i = 0; i < names.size(); ++i) {
+        const int entry = LegendEntryWidth(metrics, names[i]);
+        if (x > g.legend.left() && x + entry - 14 > g.legend.right()) {
+            x = g.legend.left();
+            textTop += metrics.height() + 6;
+        }
+        const QRect square(x, textTop + 2, box, box);
+        if (i < WeatherClassCount)
+            painter.fillRect(square, Rgb(WeatherClassColour(WeatherClass(i))));
+        else
+            DrawHatched(painter, square);
+        painter.setPen(Qt::black);
+        Text(painter, QRect(x + box + 4, textTop, entry, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, names[i]);
+        x += entry;
+    }
+}
+
+void DayPicture::paintSpectrum(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const MatrixMap map(classes_, g.matrix);
+
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Qt::black);
+    Text(painter, g.spectrumTitle, Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Tagesspektrum: Partikel je Klasse, %1").arg(DaySpectrumNote(content.spectrum)));
+    bold.setBold(false);
+    painter.setFont(bold);
+
+    // Cells: fill, then the outline that neighbours share.
+    for (int n = 1; n <= ClassMatrix::Cells; ++n) {
+        const CellPlacement& cell = classes_.Klasse[n];
+        if (!cell.Visible)
+            continue;
+        const QRect box = map.cell(cell);
+        if (content.spectrum.noCount(n))
+            DrawHatched(painter, box);
+        else
+            painter.fillRect(box, Rgb(content.scale.colourOf(content.spectrum.sum(n))));
+    }
+    // Rows stretched to fewer than five pixels would be all outline: they
+    // keep only the column lines, and the velocity ticks tell the rows.
+    painter.setPen(OutlineColour);
+    for (int n = 1; n <= ClassMatrix::Cells; ++n) {
+        const CellPlacement& cell = classes_.Klasse[n];
+        if (!cell.Visible)
+            continue;
+        const QRect box = map.cell(cell);
+        if (box.height() >= 4) {
+            painter.drawRect(box);
+        } else {
+            painter.drawLine(box.topLeft(), box.bottomLeft());
+            painter.drawLine(box.topRight(), box.bottomRight());
+        }
+    }
+    painter.drawLine(g.matrix.bottomLeft(), g.matrix.bottomRight());
+
+    // The fall velocity of raindrops, as on the main chart.
+    QPolygonF curve;
+    for (const QPointF& point : FallVelocityCurve(classes_))
+        curve << QPointF(map.x(point.x()), map.y(point.y()));
+    painter.save();
+    painter.setClipRect(g.matrix);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.drawPolyline(curve);
+    painter.restore();
+
+    // Ticks and captions where the main chart has them.
+    painter.setPen(Qt::black);
+    for (int i = 1; i <= 13; ++i) {
+        const LinePlacement& tick = classes_.Line1[i];
+        const int x = qRound(map.x(tick.X1));
+        painter.drawLine(x, g.matrix.bottom(), x, g.matrix.bottom() + 5);
+        Text(painter, QRect(x - 20, g.matrix.bottom() + 6, 40, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                         classes_.LabelX[i].Caption);
+    }
+    Text(painter, QRect(g.matrix.left(), g.matrix.bottom() + 8 + metrics.height(), g.matrix.width(), metrics.height()),
+                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Durchmesser (mm)"));
+    for (int i = 1; i <= 12; ++i) {
+        const LinePlacement& tick = classes_.Line2[i];
+        const int y = qRound(map.y(tick.Y1));
+        painter.drawLine(g.matrix.left() - 5, y, g.matrix.left(), y);
+        Text(painter, QRect(g.matrix.left() - 34, y - metrics.height() / 2, 26, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, classes_.LabelY[i].Caption);
+    }
+    painter.save();
+    painter.translate(g.matrix.left() - 40, g.matrix.center().y());
+    painter.rotate(-90);
+    Text(painter, QRect(-g.matrix.height() / 2, -metrics.height(), g.matrix.height(), metrics.height()),
+                     Qt::AlignCenter, QStringLiteral("Fallgeschwindigkeit (m/s)"));
+    painter.restore();
+
+    // The colour scale: one box a decade, from the top down to one particle.
+    const QRect& legend = g.spectrumLegend;
+    Text(painter, QRect(legend.left(), legend.top(), legend.width(), metrics.height()), Qt::AlignLeft,
+                     QStringLiteral("Partikel am Tag"));
+    const int boxHeight = std::min(28, (legend.height() - 3 * metrics.height()) / (content.scale.decades() + 2));
+    int y = legend.top() + metrics.height() + 6;
+    for (int decade = content.scale.decades(); decade >= 0; --decade) {
+        const QRect box(legend.left(), y, 22, boxHeight);
+        painter.fillRect(box, Rgb(content.scale.classColour(decade)));
+        painter.setPen(OutlineColour);
+        painter.drawRect(box);
+        painter.setPen(Qt::black);
+        QString caption;
+        if (decade == 0)
+            caption = QStringLiteral("0");
+        else if (decade == content.scale.decades())
+            caption = QStringLiteral("ab %1").arg(QLocale().toString(LogColourScale::lowerBound(decade)));
+        else
+            caption = QStringLiteral("%1–%2").arg(QLocale().toString(LogColourScale::lowerBound(decade)),
+                                                  QLocale().toString(LogColourScale::lowerBound(decade + 1) - 1));
+        Text(painter, QRect(box.right() + 6, y, legend.right() - box.right() - 6, boxHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, caption);
+        y += boxHeight;
+    }
+    y += 8;
+    const QRect missing(legend.left(), y, 22, boxHeight);
+    DrawHatched(painter, missing);
+    painter.setPen(OutlineColour);
+    painter.drawRect(missing);
+    painter.setPen(Qt::black);
+    Text(painter, QRect(missing.right() + 6, y, legend.right() - missing.right() - 6, boxHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("nie gezählt"));
+}
+
+QString DayPicture::toolTipAt(const DayPictureGeometry& g, const DayPictureContent& content, QPoint point) const
+{
+    if (content.course.intervals.empty())
+        return {};
+    const QChar decimal = QLocale().decimalPoint().at(0);
+    if (g.matrix.contains(point)) {
+        const MatrixMap map(classes_, g.matrix);
+        if (const std::optional<int> cell = CellAt(classes_, map.toLayout(point)))
+            return DayCellToolTip(content.spectrum, *cell, decimal);
+        return {};
+    }
+    const std::optional<int> hit = IntervalAtPoint(g, content.course, point);
+    if (!hit)
+        return {};
+    const CourseInterval& interval = content.course.intervals[*hit];
+    const QString when = QStringLiteral("%1–%2 MEZ").arg(StartText(interval.startMinute),
+                                                          StartText((interval.startMinute + IntervalMinutes) % MinutesPerDay));
+    if (!interval.readable)
+        return when + QStringLiteral(": nicht lesbar\n") + interval.failure;
+    const QLocale locale;
+    const WeatherCodeEntry code = WeatherCodeText(interval.code, interval.intensity);
+    return QStringLiteral("%1\nIntensität: %2 mm/h\nMenge: %3 mm\nSumme seit Mitternacht: %4 mm\n"
+                          "Wettercode %5: %6\nPartikelzahl: %7")
+        .arg(when, locale.toString(double(interval.intensity), 'f', 3), locale.toString(double(interval.amount), 'f', 3),
+             locale.toString(double(interval.cumulativeMm), 'f', 2))
+        .arg(interval.code)
+        .arg(code.description.isEmpty() ? QStringLiteral("unbekannt") : code.description)
+        .arg(interval.particles);
+}
+
+} // namespace tropolux

@@ -1,0 +1,79 @@
+#pragma once
+
+// The day course's picture apart from its window: where its parts go at a
+// given size, how it is painted (on the screen, into an image, as SVG), and
+// what lies under a point of it. The window holds what it shows and hands
+// it over; geometry, painting and hit-testing read the same numbers.
+
+#include "chart/ChartLayout.h"
+#include "chart/DayCourse.h"
+#include "chart/DaySpectrum.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class QFontMetrics;
+class QPainter;
+
+namespace tropolux {
+
+// The smallest picture whose captions and cells still have room.
+inline constexpr int DayPictureMinimumWidth = 600;
+inline constexpr int DayPictureMinimumHeight = 520;
+
+// Where the parts of the picture go, in pixels of a picture of a given size.
+struct DayPictureGeometry {
+    QRect title;
+    QRect intensityPlot; // bars against the left axis, the sum against the right
+    QRect particlePlot;
+    QRect hourLabels;
+    QRect strip; // the present weather of each interval
+    QRect legend;
+    TimeAxis axis;
+    QRect spectrumTitle;
+    QRect matrix; // the shown cells of the day's spectrum
+    QRect spectrumLegend;
+};
+
+DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics);
+
+// What the picture shows.
+struct DayPictureContent {
+    QString date; // "YYYYMMDD" of the day; empty before a pick
+    int listed = 0; // the day's entries in the main window's list
+    DayCourse course;
+    DaySpectrum spectrum;
+    LogColourScale scale{0};
+    int marked = 0; // the interval shown in the main window, 1-based; 0 for none
+};
+
+// The German hint shown instead of the picture before a pick and for a day
+// without intervals; empty otherwise.
+QString DayPictureHint(const DayPictureContent& content);
+
+// The interval (index into course.intervals) whose bar, particle step or
+// strip lies under a point, with a little slack for thin bars.
+std::optional<int> IntervalAtPoint(const DayPictureGeometry& geometry, const DayCourse& course, QPoint point);
+
+class DayPicture {
+public:
+    // The class geometry of the main chart, as designed.
+    DayPicture();
+
+    void paint(QPainter& painter, QSize size, const DayPictureGeometry& geometry, const DayPictureContent& content) const;
+    // The tool-tip at a point: an interval's readings or why it could not
+    // be read, a cell's classes and sum; empty elsewhere.
+    QString toolTipAt(const DayPictureGeometry& geometry, const DayPictureContent& content, QPoint point) const;
+
+private:
+    void paintCourse(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const;
+    void paintSpectrum(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const;
+
+    ChartLayout classes_;
+};
+
+} // namespace tropolux

@@ -1,0 +1,146 @@
+#include "chart/DayCourse.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tropolux {
+
+WeatherClass WeatherClassOf(std::int16_t code)
+{
+    if (code >= 51 && code <= 58)
+        return WeatherClass::Drizzle;
+    if (code >= 61 && code <= 63)
+        return WeatherClass::Rain;
+    if (code == 67 || code == 68)
+        return WeatherClass::Mixed;
+    if (code >= 71 && code <= 77)
+        return WeatherClass::Snow;
+    if (code >= 87 && code <= 89)
+        return WeatherClass::Graupel;
+    return WeatherClass::Other;
+}
+
+QString WeatherClassName(WeatherClass weatherClass)
+{
+    switch (weatherClass) {
+    case WeatherClass::Drizzle: return QStringLiteral("Niesel");
+    case WeatherClass::Rain: return QStringLiteral("Regen");
+    case WeatherClass::Mixed: return QStringLiteral("Schneeregen");
+    case WeatherClass::Snow: return QStringLiteral("Schnee");
+    case WeatherClass::Graupel: return QStringLiteral("Graupel/Hagel");
+    case WeatherClass::Other: break;
+    }
+    return QStringLiteral("andere");
+}
+
+std::uint32_t WeatherClassColour(WeatherClass weatherClass)
+{
+    // Light to dark blue for the liquid kinds, violet for the mixed one,
+    // cyan for snow, orange for the hard ice, grey for the rest: told apart
+    // also by those who confuse red and green.
+    switch (weatherClass) {
+    case WeatherClass::Drizzle: return 0x9ECAE1;
+    case WeatherClass::Rain: return 0x2166AC;
+    case WeatherClass::Mixed: return 0x8E63B5;
+    case WeatherClass::Snow: return 0x35C6D6;
+    case WeatherClass::Graupel: return 0xE08214;
+    case WeatherClass::Other: break;
+    }
+    return 0xA0A0A0;
+}
+
+DayCourse BuildDayCourse(const std::vector<DayInterval>& day)
+{
+    DayCourse course;
+    course.intervals.reserve(day.size());
+    float sum = 0.0f;
+    int number = 0;
+    for (const DayInterval& interval : day) {
+        CourseInterval shown;
+        shown.number = ++number;
+        shown.startMinute = interval.startMinute;
+        shown.readable = interval.reading.has_value();
+        if (shown.readable) {
+            const IntervalRecord& record = interval.reading->record;
+            shown.intensity = record.intensity;
+            shown.amount = record.amount;
+            shown.code = record.weatherCode1;
+            shown.particles = record.particleCount;
+            sum += record.amount;
+            // A NaN from a file stays out of the axis' top; its bar is not drawn.
+            if (record.intensity > course.highestIntensity)
+                course.highestIntensity = record.intensity;
+            course.mostParticles = std::max(course.mostParticles, record.particleCount);
+        } else {
+            shown.failure = interval.failure.message();
+            ++course.unreadable;
+        }
+        shown.cumulativeMm = sum;
+        course.intervals.push_back(std::move(shown));
+    }
+    course.totalMm = sum;
+    return course;
+}
+
+double AxisCeiling(double value)
+{
+    if (!(value > 0))
+        return 1;
+    const double decade = std::pow(10.0, std::floor(std::log10(value)));
+    for (const double step : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        // A little slack for the decimal value that a float only nears.
+        if (value <= step * decade * (1 + 1e-9))
+            return step * decade;
+    }
+    return 10 * decade;
+}
+
+std::vector<double> AxisTicks(double top)
+{
+    const double decade = std::pow(10.0, std::floor(std::log10(top)));
+    const double mantissa = top / decade;
+    const int steps = std::abs(mantissa - 2) < 1e-9 ? 4 : 5;
+    std::vector<double> ticks;
+    for (int i = 0; i <= steps; ++i)
+        ticks.push_back(top * i / steps);
+    return ticks;
+}
+
+std::vector<int> TimeAxis::labelledHours(double labelWidth) const
+{
+    const double hourWidth = width_ / 24;
+    int step = 24;
+    for (const int candidate : {3, 6, 12}) {
+        if (candidate * hourWidth >= labelWidth * 1.5) {
+            step = candidate;
+            break;
+        }
+    }
+    std::vector<int> hours;
+    for (int hour = 0; hour <= 24; hour += step)
+        hours.push_back(hour);
+    return hours;
+}
+
+std::optional<int> IntervalAt(const DayCourse& course, const TimeAxis& axis, double x, double slack)
+{
+    std::optional<int> nearest;
+    double nearestDistance = slack;
+    for (int i = 0; i < int(course.intervals.size()); ++i) {
+        const CourseInterval& interval = course.intervals[i];
+        if (interval.startMinute < 0)
+            continue;
+        const double from = axis.xOfMinute(interval.startMinute);
+        const double to = axis.xOfMinute(interval.startMinute + IntervalMinutes);
+        if (x >= from && x < to)
+            return i;
+        const double distance = x < from ? from - x : x - to;
+        if (distance <= nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+} // namespace tropolux

@@ -1,0 +1,104 @@
+#pragma once
+
+// The day's course without a window: each interval's place on a 0-24 h
+// axis, the cumulative amount, the colour class of its present-weather code,
+// and the geometry that the day course's picture is painted and hit-tested
+// with.
+
+#include "data/DayIntervals.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tropolux {
+
+inline constexpr int MinutesPerDay = 24 * 60;
+inline constexpr int IntervalMinutes = 5;
+
+// The colour class of a present-weather code (item 5) on the day's strip.
+enum class WeatherClass {
+    Drizzle, // 51-58
+    Rain,    // 61-63
+    Mixed,   // 67, 68: rain or drizzle with snow
+    Snow,    // 71-77: snow and snow grains
+    Graupel, // 87-89: graupel and hail
+    Other,   // any other code, 0 included
+};
+inline constexpr int WeatherClassCount = 6;
+
+WeatherClass WeatherClassOf(std::int16_t code);
+// The legend's German name: "Niesel", "Regen", "Schneeregen", "Schnee",
+// "Graupel/Hagel", "andere".
+QString WeatherClassName(WeatherClass weatherClass);
+// 0xRRGGBB, distinct for each class and readable on white.
+std::uint32_t WeatherClassColour(WeatherClass weatherClass);
+
+// One interval of the day, in list order.
+struct CourseInterval {
+    int number = 0;      // 1-based, as the main window's list counts them
+    int startMinute = 0; // minutes after midnight, MEZ; -1 without a valid time
+    bool readable = false;
+    float intensity = 0;     // mm/h
+    float amount = 0;        // mm
+    std::int16_t code = 0;   // item 5
+    std::int32_t particles = 0;
+    // The day total up to the end of this interval, in mm, summed as the
+    // main window's day total is: single precision, in list order, leaving
+    // out unreadable files.
+    float cumulativeMm = 0;
+    QString failure; // why the file could not be read, German
+};
+
+struct DayCourse {
+    std::vector<CourseInterval> intervals;
+    float totalMm = 0;
+    float highestIntensity = 0;   // mm/h, of the readable intervals
+    std::int32_t mostParticles = 0;
+    int unreadable = 0;
+};
+
+DayCourse BuildDayCourse(const std::vector<DayInterval>& day);
+
+// The smallest of 1, 2, 2.5, 5 times a power of ten that is at least
+// `value`, for an axis's top; 1 for values of 0 and below.
+double AxisCeiling(double value);
+
+// The captioned values of an axis from 0 to `top` (an AxisCeiling): five
+// steps, or four where the top is 2 times a power of ten (0, 0.5 … 2), so
+// that each caption is a round number.
+std::vector<double> AxisTicks(double top);
+
+// The 0-24 h axis between two pixel positions. Minute m lies at
+// left + m / 1440 * width; an interval spans its five minutes.
+class TimeAxis {
+public:
+    TimeAxis() = default;
+    TimeAxis(double left, double width) : left_(left), width_(width) {}
+
+    double left() const { return left_; }
+    double width() const { return width_; }
+    double xOfMinute(double minute) const { return left_ + minute / MinutesPerDay * width_; }
+    double minuteAt(double x) const { return width_ > 0 ? (x - left_) / width_ * MinutesPerDay : 0; }
+    // Pixels per interval of five minutes.
+    double intervalWidth() const { return width_ * IntervalMinutes / MinutesPerDay; }
+
+    // The hours that carry a label: every 3 h (0, 3, …, 24) where labels of
+    // `labelWidth` pixels fit with a gap of half their width, else every 6,
+    // 12 or 24 h.
+    std::vector<int> labelledHours(double labelWidth) const;
+
+private:
+    double left_ = 0;
+    double width_ = 0;
+};
+
+// The interval (index into `course.intervals`) whose five minutes cover
+// pixel x on the axis; else the nearest one whose span lies within `slack`
+// pixels of x, so that a bar of two pixels can still be hit. Intervals
+// without a valid time are never hit.
+std::optional<int> IntervalAt(const DayCourse& course, const TimeAxis& axis, double x, double slack);
+
+} // namespace tropolux

@@ -1,0 +1,394 @@
+// The day course window beside the real main window: it opens by Ctrl+T
+// after a pick, its bars and keys show intervals in the main window, the
+// main window's choice moves its mark, and it follows another day. What it
+// shows is read from its backing store, as the screen holds it.
+
+#include "ViewerFixture.h"
+
+#include "app/DayCourseWindow.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using namespace tropolux;
+using namespace tropolux::testing;
+
+namespace {
+
+const QDate July3(2009, 7, 3);
+const QDate July4(2009, 7, 4);
+
+// The colours the window paints its bars, the marked bar and the mark in.
+const QColor BarColour(0x3A, 0x78, 0xC3);
+const QColor MarkedBarColour(0x12, 0x2F, 0x5C);
+const QColor MarkColour(0xFF, 0xE0, 0x66);
+
+// Four intervals far apart on 3 July, two on 4 July. Every bar reaches the
+// top of its axis (5 mm/h), and the day's sum stays below 80 % of its own
+// (0.4 of 0.5 mm), so that a row near the top meets bars and mark alone.
+QList<IntervalSpec> Days()
+{
+    const auto interval = [](const QString& day, const char* hhmm, std::int16_t code) {
+        const QString time = QString::fromLatin1(hhmm);
+        return IntervalSpec{QStringLiteral("Tropolux_%1%2%3.csv").arg(day, time.left(2) + time.mid(3, 2), QStringLiteral("00")),
+                            RecordOf(time + QStringLiteral(":00"), 5.0f, 0.1f, code), ClassMatrix()};
+    };
+    return {
+        interval(QStringLiteral("20090703"), "03:00", 61), interval(QStringLiteral("20090703"), "06:00", 71),
+        interval(QStringLiteral("20090703"), "12:00", 62), interval(QStringLiteral("20090703"), "18:00", 89),
+        interval(QStringLiteral("20090704"), "08:00", 61), interval(QStringLiteral("20090704"), "20:00", 61),
+    };
+}
+
+// What a top-level window shows right now: the image in its backing store.
+QImage ShownIn(QWidget& window)
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    QBackingStore* store = window.backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        qFatal("the window has no image in its backing store");
+    return static_cast<const QImage*>(device)->copy(QRect(QPoint(0, 0), window.size()));
+}
+
+struct Run {
+    int first = 0;
+    int last = 0;
+    int middle() const { return (first + last) / 2; }
+};
+
+// The runs of bar-coloured pixels along row y, left to right, the marked
+// bar's colour included.
+QList<Run> BarsOnRow(const QImage& shot, int y)
+{
+    QList<Run> runs;
+    for (int x = 0; x < shot.width(); ++x) {
+        const QColor colour = shot.pixelColor(x, y);
+        if (colour != BarColour && colour != MarkedBarColour)
+            continue;
+        if (!runs.isEmpty() && runs.last().last == x - 1 && shot.pixelColor(x - 1, y) == colour)
+            runs.last().last = x;
+        else
+            runs.append({x, x});
+    }
+    return runs;
+}
+
+// Which bar (0-based) is marked on row y: the one in the marked colour with
+// the mark's band on both sides; -1 when no bar is marked.
+int MarkedBar(const QImage& shot, int y)
+{
+    const QList<Run> bars = BarsOnRow(shot, y);
+    int marked = -1;
+    for (int i = 0; i < bars.size(); ++i) {
+        if (shot.pixelColor(bars[i].first, y) == MarkedBarColour && shot.pixelColor(bars[i].first - 1, y) == MarkColour
+            && shot.pixelColor(bars[i].last + 1, y) == MarkColour) {
+            if (marked >= 0)
+                return -2; // two marks
+            marked = i;
+        }
+    }
+    return marked;
+}
+
+// Keys as the user presses them: into the active window, which a dialog
+// that has just closed may have left without the focus.
+void PressKeys(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, key, modifiers);
+}
+
+int MarkPixels(const QImage& shot, int y)
+{
+    int count = 0;
+    for (int x = 0; x < shot.width(); ++x)
+        count += shot.pixelColor(x, y) == MarkColour;
+    return count;
+}
+
+} // namespace
+
+class TestDayCourseWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ViewerFolders> folders_;
+    std::unique_ptr<Form1> form_;
+
+    void pick(QDate day)
+    {
+        QTest::mouseClick(&form_->CmdCalendar(), Qt::LeftButton);
+        ClickDay(form_->Calendar1(), day);
+    }
+
+    DayCourseWindow* openDayCourse()
+    {
+        form_->activateWindow();
+        if (!QTest::qWaitForWindowActive(form_.get()))
+            return nullptr;
+        QTest::keyClick(form_.get(), Qt::Key_T, Qt::ControlModifier);
+        auto* window = form_->findChild<DayCourseWindow*>();
+        if (window && !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        return window;
+    }
+
+    // A row near the top of the intensity plot, where only bars and the
+    // mark are drawn.
+    static int BarRow(const DayCourseWindow& window)
+    {
+        const QRect plot = window.geometryShown().intensityPlot;
+        return plot.top() + plot.height() / 10;
+    }
+
+private slots:
+    void init()
+    {
+        folders_ = std::make_unique<ViewerFolders>();
+        folders_->makeArchive(Days());
+        form_ = std::make_unique<Form1>(folders_->programFile());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void cleanup()
+    {
+        form_.reset();
+        folders_.reset();
+    }
+
+    void beforeAnyPickTheWindowSaysWhatToDo()
+    {
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tagesverlauf"));
+        const QImage shot = ShownIn(*window);
+        QCOMPARE(shot.size(), QSize(900, 700));
+        int ink = 0, bars = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                ink += qGray(shot.pixel(x, y)) < 100;
+                bars += shot.pixelColor(x, y) == BarColour;
+            }
+        QVERIFY2(ink > 200, qPrintable(QString::number(ink)));
+        QCOMPARE(bars, 0);
+        QVERIFY(window->toolTipAt(QPoint(450, 150)).isEmpty());
+    }
+
+    void barsAndKeysShowIntervalsAndTheMarkFollowsTheMainWindow()
+    {
+        pick(July3);
+        QCOMPARE(form_->List1().count(), 4);
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tagesverlauf – 03.07.2009"));
+        const int row = BarRow(*window);
+        QImage shot = ShownIn(*window);
+        QList<Run> bars = BarsOnRow(shot, row);
+        QCOMPARE(bars.size(), 4);
+        QCOMPARE(MarkPixels(shot, row), 0);
+        // 03:00, 06:00, 12:00 and 18:00 on one axis: the later gaps twice the first.
+        const double step = (bars[1].middle() - bars[0].middle());
+        QVERIFY(qAbs((bars[2].middle() - bars[1].middle()) - 2 * step) <= 2);
+        QVERIFY(qAbs((bars[3].middle() - bars[2].middle()) - 2 * step) <= 2);
+
+        // A click on the third bar shows 12:00 in the main window.
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(bars[2].middle(), row));
+        QCOMPARE(form_->List1().currentRow(), 2);
+        QCOMPARE(form_->SelectedInterval(), std::int16_t(3));
+        QCOMPARE(form_->SpectrumFileStem(), QStringLiteral("Spektrum_20090703_1200"));
+        QCOMPARE(MarkedBar(ShownIn(*window), row), 2);
+
+        // Arrow keys in the day course window, stopping at the ends.
+        const struct {
+            Qt::Key key;
+            int row;
+            const char* stem;
+        } steps[] = {
+            {Qt::Key_Right, 3, "Spektrum_20090703_1800"}, {Qt::Key_Right, 3, "Spektrum_20090703_1800"},
+            {Qt::Key_Left, 2, "Spektrum_20090703_1200"},  {Qt::Key_Left, 1, "Spektrum_20090703_0600"},
+            {Qt::Key_Left, 0, "Spektrum_20090703_0300"},  {Qt::Key_Left, 0, "Spektrum_20090703_0300"},
+        };
+        for (const auto& step : steps) {
+            QTest::keyClick(window, step.key);
+            QCOMPARE(form_->List1().currentRow(), step.row);
+            QCOMPARE(form_->SpectrumFileStem(), QString::fromLatin1(step.stem));
+            QCOMPARE(MarkedBar(ShownIn(*window), row), step.row);
+        }
+
+        // The main window's choice moves the mark: by mouse, then by key.
+        ClickListEntry(*form_, 3);
+        QCOMPARE(form_->SpectrumFileStem(), QStringLiteral("Spektrum_20090703_1800"));
+        QCOMPARE(MarkedBar(ShownIn(*window), row), 3);
+        form_->List1().setFocus();
+        QTest::keyClick(&form_->List1(), Qt::Key_Up);
+        QCOMPARE(form_->SpectrumFileStem(), QStringLiteral("Spektrum_20090703_1200"));
+        QCOMPARE(MarkedBar(ShownIn(*window), row), 2);
+
+        // Tool-tips: a bar's readings; nothing in the dry time between.
+        const QString tip = window->toolTipAt(QPoint(bars[1].middle(), row));
+        QVERIFY2(tip.startsWith(QStringLiteral("06:00–06:05 MEZ\n")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("Intensität: 5,000 mm/h")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("Menge: 0,100 mm")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("Wettercode 71: Leichter Schnee")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("Partikelzahl: 100")), qPrintable(tip));
+        QVERIFY(window->toolTipAt(QPoint((bars[1].middle() + bars[2].middle()) / 2, row)).isEmpty());
+
+        // Another day: its two bars, and no mark until an interval is shown.
+        pick(July4);
+        QCOMPARE(form_->List1().count(), 2);
+        shot = ShownIn(*window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tagesverlauf – 04.07.2009"));
+        bars = BarsOnRow(shot, row);
+        QCOMPARE(bars.size(), 2);
+        QCOMPARE(MarkPixels(shot, row), 0);
+        QTest::keyClick(window, Qt::Key_Right);
+        QCOMPARE(form_->List1().currentRow(), 0);
+        QCOMPARE(form_->SpectrumFileStem(), QStringLiteral("Spektrum_20090704_0800"));
+        QCOMPARE(MarkedBar(ShownIn(*window), row), 0);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(bars[1].middle(), row));
+        QCOMPARE(form_->SpectrumFileStem(), QStringLiteral("Spektrum_20090704_2000"));
+        QCOMPARE(MarkedBar(ShownIn(*window), row), 1);
+    }
+
+    void theWindowDrawsToItsSize()
+    {
+        pick(July3);
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        const QList<Run> before = BarsOnRow(ShownIn(*window), BarRow(*window));
+        QCOMPARE(before.size(), 4);
+        window->resize(1300, 820);
+        QTRY_COMPARE(ShownIn(*window).size(), QSize(1300, 820));
+        const QImage shot = ShownIn(*window);
+        const QList<Run> after = BarsOnRow(shot, BarRow(*window));
+        QCOMPARE(after.size(), 4);
+        // 400 pixels more across for the same 24 hours.
+        const double stretch = double(after[3].middle() - after[0].middle()) / (before[3].middle() - before[0].middle());
+        QVERIFY2(stretch > (1300.0 - 128) / (900 - 128) - 0.02 && stretch < (1300.0 - 128) / (900 - 128) + 0.02,
+                 qPrintable(QString::number(stretch)));
+    }
+
+    void copyAndSaveGiveThePictureAtTheWindowsSize()
+    {
+        pick(July4);
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        window->resize(1000, 720);
+        const QImage shown = ShownIn(*window);
+        QCOMPARE(shown.size(), QSize(1000, 720));
+
+        QGuiApplication::clipboard()->clear();
+        PressKeys(*window, Qt::Key_C, Qt::ControlModifier);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(1000, 720));
+        QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+
+        const QString saveTo = folders_->workDir();
+        FileDialogAnswer png(saveTo + QStringLiteral("Gewitter.png"));
+        PressKeys(*window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(png.proposed.size(), 1);
+        QCOMPARE(QFileInfo(png.proposed.first()).fileName(), QStringLiteral("Tagesverlauf_20090704.png"));
+        const QImage saved(png.answer);
+        QCOMPARE(saved.size(), QSize(1000, 720));
+        QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+
+        FileDialogAnswer svg(saveTo + QStringLiteral("Gewitter"));
+        PressKeys(*window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(svg.proposed.size(), 1);
+        QCOMPARE(QFileInfo(svg.proposed.first()).fileName(), QStringLiteral("Tagesverlauf_20090704.svg"));
+        QFile file(saveTo + QStringLiteral("Gewitter.svg"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // Well-formed XML, the window's size, and one rectangle in the bars'
+        // colour for each of the day's two intervals.
+        QXmlStreamReader xml(&file);
+        QString viewBox;
+        QStringList fills;
+        int barRects = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement()) {
+                if (xml.isEndElement() && xml.name() == QLatin1String("g") && !fills.isEmpty())
+                    fills.removeLast();
+                continue;
+            }
+            if (xml.name() == QLatin1String("svg"))
+                viewBox = xml.attributes().value(QLatin1String("viewBox")).toString();
+            if (xml.name() == QLatin1String("g"))
+                fills << xml.attributes().value(QLatin1String("fill")).toString();
+            if (xml.name() == QLatin1String("rect") && !fills.isEmpty()
+                && fills.last().compare(BarColour.name(), Qt::CaseInsensitive) == 0)
+                ++barRects;
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(barRects, 2);
+        QCOMPARE(viewBox, QStringLiteral("0 0 1000 720"));
+    }
+
+    // A file that turns bad after the pick is read as the window opens: no
+    // bar, a red hatch on the strip, and the reader's reason as tool-tip.
+    void anUnreadableIntervalIsMarkedWithItsReason()
+    {
+        pick(July3);
+        const QString damaged = folders_->programDir() + QStringLiteral("Tropolux_20090703120000.csv");
+        QVERIFY(QFile::exists(damaged));
+        folders_->writeFile(damaged, "\"03.07.2009\",\"12:00:00\",5.0,0.1,62,'RA','R'\r\n");
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        const QImage shot = ShownIn(*window);
+        const QList<Run> bars = BarsOnRow(shot, BarRow(*window));
+        QCOMPARE(bars.size(), 3);
+
+        // The strip at 12:00, half way across the axis: a red tick over it
+        // and red hatch on white in it; no such red elsewhere on the strip.
+        const QRect strip = window->geometryShown().strip;
+        const int noon = strip.left() + strip.width() / 2 + 1;
+        const QColor red(0xD0, 0x10, 0x10);
+        int redAtNoon = 0, redElsewhere = 0;
+        for (int y = strip.top() - 3; y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x) {
+                const bool isRed = shot.pixelColor(x, y) == red;
+                (qAbs(x - noon) <= 2 ? redAtNoon : redElsewhere) += isRed;
+            }
+        QVERIFY2(redAtNoon >= 8, qPrintable(QString::number(redAtNoon)));
+        QCOMPARE(redElsewhere, 0);
+
+        const QString tip = window->toolTipAt(QPoint(noon, strip.center().y()));
+        QVERIFY2(tip.startsWith(QStringLiteral("12:00–12:05 MEZ: nicht lesbar\n")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("Tropolux_20090703120000.csv")) && tip.contains(QStringLiteral("fehlerhaft")),
+                 qPrintable(tip));
+        QCOMPARE(window->course().unreadable, 1);
+        // The day's spectrum sums the other three.
+        QCOMPARE(window->spectrum().summedIntervals, 3);
+    }
+
+    void theMenuAndCtrlTOpenTheSameWindow()
+    {
+        QStringList offered;
+        for (const QAction* action : form_->KlassenSurface().actions())
+            offered << action->text();
+        QVERIFY(offered.contains(QStringLiteral("Tagesverlauf …")));
+        DayCourseWindow* first = openDayCourse();
+        QVERIFY(first);
+        first->close();
+        DayCourseWindow* again = openDayCourse();
+        QCOMPARE(again, first);
+        QCOMPARE(form_->findChildren<DayCourseWindow*>().size(), 1);
+    }
+};
+
+TROPOLUX_WINDOW_TEST_MAIN(TestDayCourseWindow)
+#include "tst_daycoursewindow.moc"
