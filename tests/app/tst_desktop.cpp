@@ -440,7 +440,7 @@ private slots:
         QStringList offered;
         for (const QAction* action : form.KlassenSurface().actions())
             offered << (action->isSeparator() ? QStringLiteral("----") : action->text());
-        QCOMPARE(offered, (QStringList{QStringLiteral("Archiv öffnen …"), QStringLiteral("Spektrum kopieren"), QStringLiteral("Spektrum als Bild speichern …"),
+        QCOMPARE(offered, (QStringList{QStringLiteral("Archiv öffnen …"), QStringLiteral("Zuletzt geöffnet"), QStringLiteral("Spektrum kopieren"), QStringLiteral("Spektrum als Bild speichern …"),
                                        QStringLiteral("Spektrum als Tabelle speichern …"), QStringLiteral("Tagesverlauf …"),
                                        QStringLiteral("----"),
                                        QStringLiteral("Anleitung"), QStringLiteral("Über Tropolux")}));
