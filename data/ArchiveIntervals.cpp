@@ -54,12 +54,6 @@ QString FaultText(zip_error_t* error)
     }
 }
 
-struct Listed {
-    std::int32_t julianDay;
-    std::int32_t minute;
-    std::uint32_t index;
-};
-
 } // namespace
 
 ArchiveIntervals::~ArchiveIntervals() = default;
@@ -92,7 +86,7 @@ std::unique_ptr<ArchiveIntervals> ArchiveIntervals::Open(const QString& archiveP
     }
     // Twelve bytes a member in the range; the names are asked for again
     // when their day is read.
-    std::vector<Listed> listed;
+    std::vector<Member>& listed = reader->members_;
     for (zip_int64_t i = 0; i < entries; ++i) {
         const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!name)
@@ -107,16 +101,15 @@ std::unique_ptr<ArchiveIntervals> ArchiveIntervals::Open(const QString& archiveP
     }
     // Within a day by start time; of two members with the same start the
     // one earlier in the archive is taken.
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    std::sort(listed.begin(), listed.end(), [](const Member& a, const Member& b) {
         return std::tie(a.julianDay, a.minute, a.index) < std::tie(b.julianDay, b.minute, b.index);
     });
-    reader->members_.reserve(listed.size());
+    listed.shrink_to_fit();
     for (std::size_t i = 0; i < listed.size(); ++i) {
         if (i == 0 || listed[i].julianDay != listed[i - 1].julianDay) {
             reader->days_.append(QDate::fromJulianDay(listed[i].julianDay));
             reader->dayStarts_.push_back(i);
         }
-        reader->members_.push_back({listed[i].index, listed[i].minute});
     }
     reader->dayStarts_.push_back(listed.size());
     reader->buffer_.resize(static_cast<std::size_t>(MaxIntervalFileBytes) + 1);

@@ -51,8 +51,9 @@ public:
 
 private:
     struct Member {
-        std::uint64_t index;
+        std::int32_t julianDay;
         std::int32_t minute; // after midnight, MEZ; -1 when the name has none
+        std::uint32_t index; // in the archive
     };
 
     ArchiveIntervals() = default;

@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <memory>
 
@@ -215,6 +219,60 @@ ExportResult WriteDays(const QString& archivePath, QDate first, QDate last, cons
     return result;
 }
 
+// Unpacking and reading the next days beside the writing of this one: the
+// two take about as long, and a machine has two cores at least. At most
+// `Ahead` days wait, so memory stays that of a few days.
+class DaysAhead {
+public:
+    explicit DaysAhead(ArchiveIntervals& archive) : archive_(archive), reader_([this] { read(); }) {}
+
+    ~DaysAhead()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();
+    }
+
+    // The next day, in order; waits for it.
+    ArchiveDay take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !days_.empty(); });
+        ArchiveDay day = std::move(days_.front());
+        days_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        return day;
+    }
+
+private:
+    static constexpr std::size_t Ahead = 2;
+
+    void read()
+    {
+        for (qsizetype i = 0; i < archive_.days().size(); ++i) {
+            ArchiveDay day = archive_.readDay(i);
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stopped_ || days_.size() < Ahead; });
+            if (stopped_)
+                return;
+            days_.push_back(std::move(day));
+            lock.unlock();
+            changed_.notify_all();
+        }
+    }
+
+    ArchiveIntervals& archive_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<ArchiveDay> days_;
+    bool stopped_ = false;
+    std::thread reader_; // last: starts once the rest is there
+};
+
 bool SameFile(const QString& a, const QString& b)
 {
     struct stat first {}, second {};
@@ -270,11 +328,13 @@ ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, con
                              .arg(QFileInfo(archivePath).fileName(), range);
         return result;
     }
+    DaysAhead ahead(*archive);
     qsizetype next = 0;
     return WriteDays(archivePath, first, last, target, progress, [&]() -> ArchiveDay {
         if (next == days.size())
             return {};
-        ArchiveDay day = archive->readDay(next++);
+        ArchiveDay day = ahead.take();
+        ++next;
         if (progress.day)
             progress.day(next, days.size());
         return day;

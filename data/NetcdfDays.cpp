@@ -30,7 +30,11 @@ constexpr double SpanFill = NC_FILL_DOUBLE;
 // zeros at little cost; higher levels save a few per cent for twice the time.
 constexpr std::size_t CountChunkIntervals = 288;
 constexpr std::size_t ValueChunkIntervals = 4096;
+// HDF5 keeps no cache of chunks of strings: each day's write reads and
+// writes its chunk again, so these are smaller.
+constexpr std::size_t StringChunkIntervals = 256;
 constexpr int DeflateLevel = 1;
+constexpr std::size_t CachedCountChunks = 4;
 
 std::int64_t MinutesSinceEpochUtc(QDate day, int startMinute)
 {
@@ -178,7 +182,13 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
     ok = ok && check(nc_def_var_chunking(id, var_.timeBounds, NC_CHUNKED, boundChunks), "chunking");
     ok = ok && check(nc_def_var_deflate(id, var_.timeBounds, 1, 1, DeflateLevel), "deflate");
     for (int var : {var_.weatherCode2, var_.weatherCode3, var_.member})
-        ok = ok && check(nc_def_var_chunking(id, var, NC_CHUNKED, &ValueChunkIntervals), "chunking");
+        ok = ok && check(nc_def_var_chunking(id, var, NC_CHUNKED, &StringChunkIntervals), "chunking");
+    // Days are appended in order: a chunk once left is never written
+    // again, and a cache of a few chunks is all it takes. The library's
+    // default of 16 MB for each variable would only grow with the range.
+    ok = ok && check(nc_set_var_chunk_cache(id, var_.counts, CachedCountChunks * CountChunkIntervals * ClassMatrix::Cells * sizeof(int),
+                                            31, 1.0f),
+                     "chunk cache");
     ok = ok && check(nc_enddef(id), "nc_enddef");
     if (!ok)
         return false;
