@@ -6,6 +6,7 @@
 #include "app/Form1.h"
 
 #include "app/DatePicker.h"
+#include "app/ExportCommands.h"
 #include "app/HelpCommands.h"
 #include "app/Panels.h"
 #include "app/Settings.h"
@@ -145,6 +146,7 @@ void Form1::addCommands()
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &Form1::saveSpectrumTable);
     KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
     KlassenSurface().addActions({open, copy, picture, table});
+    AddExportCommand(*this, &KlassenSurface());
     AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
 }
 
