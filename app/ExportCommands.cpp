@@ -68,8 +68,10 @@ void ExportPickedDay(Form1& window)
                                                 NetcdfFilter + QStringLiteral(";;") + CsvFilter, &filter);
     if (name.isEmpty())
         return;
-    const bool csv = filter == CsvFilter || (filter != NetcdfFilter && name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive));
-    if (QFileInfo(name).suffix().isEmpty())
+    // The name's own ending decides; without one, the chosen filter.
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    const bool csv = suffix == QStringLiteral("csv") || (suffix != QStringLiteral("nc") && filter == CsvFilter);
+    if (suffix.isEmpty())
         name += csv ? QStringLiteral(".csv") : QStringLiteral(".nc");
     ExportFolder() = QFileInfo(name).absolutePath();
 

@@ -127,7 +127,7 @@ DIAMETER_BOUNDS = bounds([(0.125, 10), (0.25, 5), (0.5, 5), (1.0, 1)])
 VELOCITY_BOUNDS = bounds([(0.1, 10), (0.2, 5), (0.4, 5), (0.8, 5), (1.6, 2)])
 
 
-def check_netcdf(path, intervals, archive_path, first, last):
+def check_netcdf(path, intervals, source, first, last):
     n = len(intervals)
     with xr.open_dataset(path) as data:
         times = data["time"].values
@@ -171,7 +171,7 @@ def check_netcdf(path, intervals, archive_path, first, last):
         check("class centres lie in the middle of their bounds",
               np.allclose(nc["diameter"][:21], DIAMETER_BOUNDS.mean(axis=1))
               and np.allclose(nc["fall_velocity"][:27], VELOCITY_BOUNDS.mean(axis=1)))
-        check("source names the archive", nc.source == archive_path.rsplit("/", 1)[-1])
+        check(f"source names the archive {source}", nc.source == source)
         check("first_day and last_day", (nc.first_day, nc.last_day) == (first.isoformat(), last.isoformat()))
 
     header = subprocess.run(["ncdump", "-h", path], check=True, stdout=subprocess.PIPE, text=True).stdout
@@ -219,6 +219,7 @@ def main():
     parser.add_argument("--csv")
     parser.add_argument("--decimal", default=".")
     parser.add_argument("--messages")
+    parser.add_argument("--source", help="the archive's name in the file, by default ARCHIVE's")
     parser.add_argument("--skipped", type=int, help="how many members must be left out")
     arguments = parser.parse_args()
     first = datetime.date.fromisoformat(arguments.first)
@@ -229,7 +230,7 @@ def main():
         check(f"{arguments.skipped} members are damaged or doubled in the range (found {len(skipped)})",
               len(skipped) == arguments.skipped)
     if arguments.nc:
-        check_netcdf(arguments.nc, intervals, arguments.archive, first, last)
+        check_netcdf(arguments.nc, intervals, arguments.source or arguments.archive.rsplit("/", 1)[-1], first, last)
     if arguments.csv:
         check_csv(arguments.csv, intervals, arguments.decimal)
     if arguments.messages:
