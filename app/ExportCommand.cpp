@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace tropolux {
@@ -159,6 +160,12 @@ int RunExportCommand(const QStringList& arguments)
         return refuse(QStringLiteral("Unbekanntes Format „%1“: netcdf oder csv. / Unknown format “%1”: netcdf or csv.")
                           .arg(parser.value(format)));
 
+    // The netCDF library takes and gives back a chunk's megabyte for every
+    // day, and zlib its buffers for every member: kept in the heap, they
+    // are not mapped and faulted in again each time, which cost a fifth of
+    // the export's time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
     ExportProgress progress;
     progress.day = [&](qsizetype done, qsizetype total) { bar.day(done, total); };

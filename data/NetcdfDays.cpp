@@ -35,6 +35,7 @@ constexpr std::size_t ValueChunkIntervals = 4096;
 constexpr std::size_t StringChunkIntervals = 256;
 constexpr int DeflateLevel = 1;
 constexpr std::size_t CachedCountChunks = 4;
+constexpr std::size_t CachedValueBytes = 256 * 1024;
 
 std::int64_t MinutesSinceEpochUtc(QDate day, int startMinute)
 {
@@ -189,6 +190,9 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
     ok = ok && check(nc_set_var_chunk_cache(id, var_.counts, CachedCountChunks * CountChunkIntervals * ClassMatrix::Cells * sizeof(int),
                                             31, 1.0f),
                      "chunk cache");
+    for (int var : {var_.time, var_.timeBounds, var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1,
+                    var_.weatherCode2, var_.weatherCode3, var_.member})
+        ok = ok && check(nc_set_var_chunk_cache(id, var, CachedValueBytes, 31, 1.0f), "chunk cache");
     ok = ok && check(nc_enddef(id), "nc_enddef");
     if (!ok)
         return false;
