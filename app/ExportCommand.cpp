@@ -166,6 +166,11 @@ int RunExportCommand(const QStringList& arguments)
     // the export's time.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // libzip turns each member's time into local time as it opens the
+    // archive; without TZ, glibc looks at /etc/localtime again for each of
+    // them, 185,000 system calls for five years. The same zone, named once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
     ExportProgress progress;
     progress.day = [&](qsizetype done, qsizetype total) { bar.day(done, total); };

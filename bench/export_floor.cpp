@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 int main(int argc, char* argv[])
@@ -20,6 +21,9 @@ int main(int argc, char* argv[])
         std::fputs("usage: export_floor ARCHIVE\n", stderr);
         return 2;
     }
+    // As the export: libzip asks for local time once per member, and
+    // without TZ glibc looks at /etc/localtime each time.
+    setenv("TZ", ":/etc/localtime", 0);
     int error = 0;
     zip_t* zip = zip_open(argv[1], ZIP_RDONLY, &error);
     if (!zip) {

@@ -30,8 +30,9 @@ constexpr double SpanFill = NC_FILL_DOUBLE;
 // zeros at little cost; higher levels save a few per cent for twice the time.
 constexpr std::size_t CountChunkIntervals = 288;
 constexpr std::size_t ValueChunkIntervals = 4096;
-// HDF5 keeps no cache of chunks of strings: each day's write reads and
-// writes its chunk again, so these are smaller.
+// HDF5 keeps no cache of chunks of strings: a chunk written in parts is read,
+// freed and written again for each part. They are held back until a chunk
+// is full, and written once.
 constexpr std::size_t StringChunkIntervals = 256;
 constexpr int DeflateLevel = 1;
 constexpr std::size_t CachedCountChunks = 4;
@@ -234,8 +235,6 @@ bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
     std::vector<int> times(n), bounds(2 * n), particles(n);
     std::vector<float> intensity(n), amount(n);
     std::vector<short> code1(n);
-    std::vector<std::string> code2(n), code3(n), member(n);
-    std::vector<const char*> code2p(n), code3p(n), memberp(n);
     counts_.resize(n * ClassMatrix::Cells);
     for (std::size_t i = 0; i < n; ++i) {
         const DayInterval& interval = *read[i];
@@ -248,12 +247,9 @@ bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
         amount[i] = record.amount;
         particles[i] = record.particleCount;
         code1[i] = record.weatherCode1;
-        code2[i] = WeatherCodeWithoutEnclosing(record.weatherCode2).toStdString();
-        code3[i] = WeatherCodeWithoutEnclosing(record.weatherCode3).toStdString();
-        member[i] = interval.fileName.toStdString();
-        code2p[i] = code2[i].c_str();
-        code3p[i] = code3[i].c_str();
-        memberp[i] = member[i].c_str();
+        pending_[0].push_back(WeatherCodeWithoutEnclosing(record.weatherCode2).toStdString());
+        pending_[1].push_back(WeatherCodeWithoutEnclosing(record.weatherCode3).toStdString());
+        pending_[2].push_back(interval.fileName.toStdString());
         // Cell numbers run (j - 1) * 32 + k: velocity rows, diameter
         // columns, as the variable's dimensions.
         const ClassMatrix& counts = interval.reading->counts;
@@ -273,19 +269,37 @@ bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
     ok = ok && check(nc_put_vara_float(id, var_.amount, start, count, amount.data()), "amount");
     ok = ok && check(nc_put_vara_int(id, var_.particleCount, start, count, particles.data()), "particle_count");
     ok = ok && check(nc_put_vara_short(id, var_.weatherCode1, start, count, code1.data()), "weather_code");
-    ok = ok && check(nc_put_vara_string(id, var_.weatherCode2, start, count, code2p.data()), "weather_code_2");
-    ok = ok && check(nc_put_vara_string(id, var_.weatherCode3, start, count, code3p.data()), "weather_code_3");
-    ok = ok && check(nc_put_vara_string(id, var_.member, start, count, memberp.data()), "member");
     if (ok)
         written_ += static_cast<qsizetype>(n);
+    // Strings go out a whole chunk at a time, when one is full.
+    const std::size_t full = static_cast<std::size_t>(written_) / StringChunkIntervals * StringChunkIntervals;
+    return ok && (full <= pendingStart_ || writePendingStrings(full - pendingStart_));
+}
+
+bool NetcdfDays::writePendingStrings(std::size_t count)
+{
+    const int vars[3] = {var_.weatherCode2, var_.weatherCode3, var_.member};
+    const char* names[3] = {"weather_code_2", "weather_code_3", "member"};
+    const size_t start[1] = {pendingStart_};
+    const size_t counts[1] = {count};
+    bool ok = true;
+    for (int v = 0; v < 3; ++v) {
+        std::vector<const char*> texts(count);
+        for (std::size_t i = 0; i < count; ++i)
+            texts[i] = pending_[v][i].c_str();
+        ok = ok && check(nc_put_vara_string(ncid_, vars[v], start, counts, texts.data()), names[v]);
+        pending_[v].erase(pending_[v].begin(), pending_[v].begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    pendingStart_ += count;
     return ok;
 }
 
 bool NetcdfDays::close()
 {
+    const bool rest = pending_[0].empty() || writePendingStrings(pending_[0].size());
     const int id = ncid_;
     ncid_ = -1;
-    return check(nc_close(id), "nc_close");
+    return check(nc_close(id), "nc_close") && rest;
 }
 
 } // namespace tropolux

@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace tropolux {
@@ -56,6 +57,8 @@ public:
 
 private:
     bool check(int status, const char* what);
+    // Writes the first `count` strings held back, from pendingStart_ on.
+    bool writePendingStrings(std::size_t count);
 
     int ncid_ = -1;
     QString path_;
@@ -66,6 +69,10 @@ private:
             weatherCode3, member;
     } var_{};
     std::vector<int> counts_; // one day's class counts, reused
+    // Weather codes 2 and 3 and member names not yet written, from record
+    // pendingStart_ on: fewer than a chunk of strings.
+    std::vector<std::string> pending_[3];
+    std::size_t pendingStart_ = 0;
 };
 
 } // namespace tropolux
