@@ -9,8 +9,14 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tropolux {
 
@@ -19,19 +25,150 @@ struct ArchiveIntervals::Zip {
     ~Zip()
     {
         if (archive)
-            zip_discard(archive); // opened read-only: nothing to write back
+            zip_discard(archive); // opened read-only: nothing to write back; frees the source
     }
 };
 
 namespace {
 
-QString ZipErrorText(int code)
+// The archive file for libzip, read with pread() through a window of its
+// own. libzip's own file source seeks three times for every member and
+// reads through stdio; members come in the order they lie in the archive,
+// so one read of the window serves a dozen of them.
+class WindowedFile {
+public:
+    static zip_source_t* Open(const QString& path, zip_error_t* error)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            zip_error_set(error, ZIP_ER_OPEN, errno);
+            return nullptr;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            zip_error_set(error, ZIP_ER_OPEN, errno);
+            ::close(fd);
+            return nullptr;
+        }
+        auto* file = new WindowedFile(fd, info);
+        zip_source_t* source = zip_source_function_create(Command, file, error);
+        if (!source)
+            delete file;
+        return source;
+    }
+
+private:
+    static constexpr std::size_t WindowBytes = 64 * 1024;
+
+    WindowedFile(int fd, const struct stat& info)
+        : fd_(fd), size_(static_cast<zip_uint64_t>(info.st_size)), mtime_(info.st_mtime), window_(WindowBytes)
+    {
+        zip_error_init(&error_);
+    }
+    ~WindowedFile()
+    {
+        ::close(fd_);
+        zip_error_fini(&error_);
+    }
+
+    zip_int64_t read(char* into, zip_uint64_t length)
+    {
+        if (position_ >= size_)
+            return 0;
+        length = std::min(length, size_ - position_);
+        if (position_ < windowStart_ || position_ >= windowStart_ + windowLength_) {
+            if (length >= WindowBytes)
+                return readPast(into, length);
+            ssize_t got = 0;
+            do
+                got = ::pread(fd_, window_.data(), WindowBytes, static_cast<off_t>(position_));
+            while (got < 0 && errno == EINTR);
+            if (got <= 0) {
+                zip_error_set(&error_, ZIP_ER_READ, got < 0 ? errno : EIO);
+                return -1;
+            }
+            windowStart_ = position_;
+            windowLength_ = static_cast<zip_uint64_t>(got);
+        }
+        const zip_uint64_t offset = position_ - windowStart_;
+        const zip_uint64_t count = std::min(length, windowLength_ - offset);
+        std::memcpy(into, window_.data() + offset, count);
+        position_ += count;
+        return static_cast<zip_int64_t>(count);
+    }
+
+    zip_int64_t readPast(char* into, zip_uint64_t length)
+    {
+        ssize_t got = 0;
+        do
+            got = ::pread(fd_, into, length, static_cast<off_t>(position_));
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            zip_error_set(&error_, ZIP_ER_READ, errno);
+            return -1;
+        }
+        position_ += static_cast<zip_uint64_t>(got);
+        return got;
+    }
+
+    static zip_int64_t Command(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* file = static_cast<WindowedFile*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            file->position_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return file->read(static_cast<char*>(data), length);
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t to = zip_source_seek_compute_offset(file->position_, file->size_, data, length, &file->error_);
+            if (to < 0)
+                return -1;
+            file->position_ = static_cast<zip_uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(file->position_);
+        case ZIP_SOURCE_STAT: {
+            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &file->error_);
+            if (!stat)
+                return -1;
+            zip_stat_init(stat);
+            stat->size = file->size_;
+            stat->mtime = file->mtime_;
+            stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&file->error_, data, length);
+        case ZIP_SOURCE_FREE:
+            delete file;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
+                                                  ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            zip_error_set(&file->error_, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    int fd_;
+    zip_uint64_t size_;
+    time_t mtime_;
+    zip_uint64_t position_ = 0;
+    std::vector<char> window_;
+    zip_uint64_t windowStart_ = 0;
+    zip_uint64_t windowLength_ = 0;
+    zip_error_t error_;
+};
+
+QString ZipErrorText(zip_error_t* error)
 {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
+    return QString::fromLocal8Bit(zip_error_strerror(error));
 }
 
 // What libzip reports, in German where a user meets it with a real archive.
@@ -69,13 +206,19 @@ std::unique_ptr<ArchiveIntervals> ArchiveIntervals::Open(const QString& archiveP
     std::unique_ptr<ArchiveIntervals> reader(new ArchiveIntervals);
     reader->zip_ = std::make_unique<Zip>();
     reader->archiveName_ = QFileInfo(archivePath).fileName();
-    int error = 0;
-    reader->zip_->archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = WindowedFile::Open(archivePath, &error);
+    reader->zip_->archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!reader->zip_->archive) {
+        if (source)
+            zip_source_free(source);
         *problem = QStringLiteral("Das Zip-Archiv „%1“ lässt sich nicht lesen: %2.")
-                       .arg(archivePath, ZipErrorText(error));
+                       .arg(archivePath, ZipErrorText(&error));
+        zip_error_fini(&error);
         return nullptr;
     }
+    zip_error_fini(&error);
 
     zip_t* zip = reader->zip_->archive;
     const zip_int64_t entries = zip_get_num_entries(zip, 0);
