@@ -191,6 +191,25 @@ QString FaultText(zip_error_t* error)
     }
 }
 
+// hhmm after "Tropolux_YYYYMMDD" as minutes after midnight, or -1: the
+// start that IntervalStartOfName reads, from the directory's bytes, for
+// every member of years without a string made.
+std::int32_t StartMinute(std::string_view name)
+{
+    if (name.size() < 21)
+        return -1;
+    int digits[4];
+    for (int i = 0; i < 4; ++i) {
+        const char c = name[17 + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9')
+            return -1;
+        digits[i] = c - '0';
+    }
+    const int hour = digits[0] * 10 + digits[1];
+    const int minute = digits[2] * 10 + digits[3];
+    return hour < 24 && minute < 60 ? hour * 60 + minute : -1;
+}
+
 } // namespace
 
 ArchiveIntervals::~ArchiveIntervals() = default;
@@ -238,8 +257,7 @@ std::unique_ptr<ArchiveIntervals> ArchiveIntervals::Open(const QString& archiveP
         const std::optional<QDate> day = DayOfMemberName(bytes);
         if (!day || (from.isValid() && *day < from) || (to.isValid() && *day > to))
             continue;
-        const std::optional<IntervalStart> start = IntervalStartOfName(QString::fromLatin1(bytes.substr(0, 21)));
-        listed.push_back({static_cast<std::int32_t>(day->toJulianDay()), start ? start->minute : -1,
+        listed.push_back({static_cast<std::int32_t>(day->toJulianDay()), StartMinute(bytes),
                           static_cast<std::uint32_t>(i)});
     }
     // Within a day by start time; of two members with the same start the

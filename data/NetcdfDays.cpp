@@ -185,6 +185,10 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
     ok = ok && check(nc_def_var_deflate(id, var_.timeBounds, 1, 1, DeflateLevel), "deflate");
     for (int var : {var_.weatherCode2, var_.weatherCode3, var_.member})
         ok = ok && check(nc_def_var_chunking(id, var, NC_CHUNKED, &StringChunkIntervals), "chunking");
+    // Every record of these is written: a fill value first would only be
+    // written over. (Strings must have one.)
+    for (int var : {var_.time, var_.timeBounds, var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1})
+        ok = ok && check(nc_def_var_fill(id, var, NC_NOFILL, nullptr), "fill");
     // Days are appended in order: a chunk once left is never written
     // again, and a cache of a few chunks is all it takes. The library's
     // default of 16 MB for each variable would only grow with the range.
