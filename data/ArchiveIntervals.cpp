@@ -277,9 +277,14 @@ std::unique_ptr<ArchiveIntervals> ArchiveIntervals::Open(const QString& archiveP
     return reader;
 }
 
-QString ArchiveIntervals::skippedText(const QString& member, const QString& fault) const
+template <class Fault>
+void ArchiveIntervals::skip(ArchiveDay& day, const QString& member, Fault fault) const
 {
-    return QStringLiteral("Archiv „%1“, Datei „%2“: %3. Sie wird übergangen.").arg(archiveName_, member, fault);
+    if (day.skipped.size() >= MaxNamedPerDay) {
+        ++day.unnamed;
+        return;
+    }
+    day.skipped << QStringLiteral("Archiv „%1“, Datei „%2“: %3. Sie wird übergangen.").arg(archiveName_, member, fault());
 }
 
 ArchiveDay ArchiveIntervals::readDay(qsizetype index)
@@ -299,28 +304,28 @@ void ArchiveIntervals::readMember(const Member& member, ArchiveDay& day)
     zip_t* zip = zip_->archive;
     const QString name = QString::fromUtf8(zip_get_name(zip, member.index, ZIP_FL_ENC_RAW));
     if (member.minute < 0) {
-        day.skipped << skippedText(name, QStringLiteral("ihr Name trägt keine gültige Anfangszeit (hhmm nach dem Datum)"));
+        skip(day, name, [&] { return QStringLiteral("ihr Name trägt keine gültige Anfangszeit (hhmm nach dem Datum)"); });
         return;
     }
     if (!day.intervals.empty() && day.intervals.back().startMinute == member.minute) {
-        day.skipped << skippedText(name, QStringLiteral("sie beginnt zur selben Zeit wie „%1“")
-                                             .arg(day.intervals.back().fileName));
+        skip(day, name, [&] { return QStringLiteral("sie beginnt zur selben Zeit wie „%1“")
+                                             .arg(day.intervals.back().fileName); });
         return;
     }
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(zip, member.index, 0, &stat) != 0) {
-        day.skipped << skippedText(name, FaultText(zip_get_error(zip)));
+        skip(day, name, [&] { return FaultText(zip_get_error(zip)); });
         return;
     }
     if ((stat.valid & ZIP_STAT_SIZE) && stat.size > static_cast<zip_uint64_t>(MaxIntervalFileBytes)) {
-        day.skipped << skippedText(name, QStringLiteral("sie ist zu groß (%1 Bytes; höchstens 1 MB)").arg(stat.size));
+        skip(day, name, [&] { return QStringLiteral("sie ist zu groß (%1 Bytes; höchstens 1 MB)").arg(stat.size); });
         return;
     }
 
     zip_file_t* file = zip_fopen_index(zip, member.index, 0);
     if (!file) {
-        day.skipped << skippedText(name, FaultText(zip_get_error(zip)));
+        skip(day, name, [&] { return FaultText(zip_get_error(zip)); });
         return;
     }
     // Up to one byte more than a file may hold: the directory's size may lie.
@@ -342,16 +347,16 @@ void ArchiveIntervals::readMember(const Member& member, ArchiveDay& day)
     }
     zip_fclose(file);
     if (!fault.isEmpty()) {
-        day.skipped << skippedText(name, fault);
+        skip(day, name, [&] { return fault; });
         return;
     }
 
     ReadOutcome<IntervalReading> outcome = ParseIntervalFile(name, std::string_view(buffer_.data(), size));
     if (!outcome.ok()) {
         const ReadFailure& failure = outcome.failure;
-        day.skipped << skippedText(name, failure.kind == ReadFailure::Kind::BadItem
+        skip(day, name, [&] { return failure.kind == ReadFailure::Kind::BadItem
                                              ? QStringLiteral("Eintrag %1 %2").arg(failure.item).arg(failure.fault)
-                                             : failure.fault);
+                                             : failure.fault; });
         return;
     }
     DayInterval interval;

@@ -25,7 +25,12 @@ struct ArchiveDay {
     QDate day;
     std::vector<DayInterval> intervals; // each with a reading
     QStringList skipped;
+    // Members left out beyond the first MaxNamedPerDay, counted alone: a
+    // damaged or hostile archive may hold a day of thousands.
+    qsizetype unnamed = 0;
 };
+
+inline constexpr qsizetype MaxNamedPerDay = 100;
 
 class ArchiveIntervals {
 public:
@@ -58,7 +63,9 @@ private:
 
     ArchiveIntervals() = default;
     void readMember(const Member& member, ArchiveDay& day);
-    QString skippedText(const QString& member, const QString& fault) const;
+    // Notes a member left out: by name, as long as the day has room.
+    template <class Fault>
+    void skip(ArchiveDay& day, const QString& member, Fault fault) const;
 
     struct Zip;
     std::unique_ptr<Zip> zip_;

@@ -193,6 +193,13 @@ ExportResult WriteDays(const QString& archivePath, QDate first, QDate last, cons
             if (progress.skipped)
                 progress.skipped(message);
         }
+        if (day.unnamed > 0) {
+            result.skipped += day.unnamed;
+            if (progress.skipped)
+                progress.skipped(QStringLiteral("Vom %1 werden %2 weitere Dateien übergangen.")
+                                     .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))
+                                     .arg(day.unnamed));
+        }
         if (day.intervals.empty())
             continue;
         if (!sink->append(day.day, day.intervals)) {

@@ -8,6 +8,7 @@
 //              than its entry says, a second file of the same start time;
 //              and members that are no interval files at all (in a folder,
 //              a text file). One name is in capitals.
+//   flood.zip  one day with 150 doubles of its one interval file.
 //   clean.zip  two sound days for the window, the newest with −1 cells.
 // The check reads the members back from the archives themselves; nothing
 // here is the export's.
@@ -132,6 +133,15 @@ int main(int argc, char* argv[])
     QString error;
     if (!WriteRawZipArchive(folder.filePath(QStringLiteral("month.zip")), month, &error)) {
         err << "month.zip: " << error << '\n';
+        return 1;
+    }
+    // A flooded day: one interval file and 150 more with its start time.
+    QList<RawZipMember> flood = SoundDay(QDate(2009, 7, 3), 72, 1, 900, false);
+    for (int copy = 1; copy <= 150; ++copy)
+        flood << Member(QStringLiteral("Tropolux_200907030600_Kopie%1.csv").arg(copy, 3, 10, QLatin1Char('0')),
+                        Interval(QDate(2009, 7, 3), 6, 0, 900, false));
+    if (!WriteRawZipArchive(folder.filePath(QStringLiteral("flood.zip")), flood, &error)) {
+        err << "flood.zip: " << error << '\n';
         return 1;
     }
     QList<RawZipMember> clean = SoundDay(QDate(2009, 7, 1), 72, 4, 700, false);
