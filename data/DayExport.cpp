@@ -200,6 +200,18 @@ ExportResult WriteDays(const QString& archivePath, QDate first, QDate last, cons
                                      .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))
                                      .arg(day.unnamed));
         }
+        // The same intervals in either format: what netCDF cannot hold is
+        // left out of the table too.
+        std::erase_if(day.intervals, [&](const DayInterval& interval) {
+            const QString problem = NetcdfFieldProblem(interval);
+            if (problem.isEmpty())
+                return false;
+            ++result.skipped;
+            if (progress.skipped)
+                progress.skipped(QStringLiteral("Archiv „%1“, Datei „%2“: %3. Sie wird übergangen.")
+                                     .arg(QFileInfo(archivePath).fileName(), interval.fileName, problem));
+            return true;
+        });
         if (day.intervals.empty())
             continue;
         if (!sink->append(day.day, day.intervals)) {

@@ -8,6 +8,7 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -30,10 +31,6 @@ constexpr double SpanFill = NC_FILL_DOUBLE;
 // zeros at little cost; higher levels save a few per cent for twice the time.
 constexpr std::size_t CountChunkIntervals = 288;
 constexpr std::size_t ValueChunkIntervals = 4096;
-// HDF5 keeps no cache of chunks of strings: a chunk written in parts is read,
-// freed and written again for each part. They are held back until a chunk
-// is full, and written once.
-constexpr std::size_t StringChunkIntervals = 256;
 constexpr int DeflateLevel = 1;
 constexpr std::size_t CachedCountChunks = 4;
 constexpr std::size_t CachedValueBytes = 256 * 1024;
@@ -78,11 +75,13 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
         ok = ok && check(nc_def_var(id, name, type, static_cast<int>(ids.size()), ids.data(), var), name);
     };
 
-    int time = 0, nv = 0, velocityDim = 0, diameterDim = 0;
+    int time = 0, nv = 0, velocityDim = 0, diameterDim = 0, codeLength = 0, memberLength = 0;
     ok = ok && check(nc_def_dim(id, "time", NC_UNLIMITED, &time), "time");
     ok = ok && check(nc_def_dim(id, "velocity_class", Classes, &velocityDim), "velocity_class");
     ok = ok && check(nc_def_dim(id, "diameter_class", Classes, &diameterDim), "diameter_class");
     ok = ok && check(nc_def_dim(id, "nv", 2, &nv), "nv");
+    ok = ok && check(nc_def_dim(id, "code_length", MaxWeatherCodeBytes, &codeLength), "code_length");
+    ok = ok && check(nc_def_dim(id, "member_length", MaxMemberNameBytes, &memberLength), "member_length");
 
     text(NC_GLOBAL, "Conventions", QStringLiteral("CF-1.10"));
     text(NC_GLOBAL, "title", QStringLiteral("Tropolux Wettersensor: Niederschlag in Fünf-Minuten-Intervallen"));
@@ -160,15 +159,21 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
     define("weather_code", NC_SHORT, {time}, &var_.weatherCode1);
     text(var_.weatherCode1, "long_name", QStringLiteral("present-weather code, numeric (weather code 1)"));
     text(var_.weatherCode1, "units", QStringLiteral("1"));
-    define("weather_code_2", NC_STRING, {time}, &var_.weatherCode2);
+    // Texts as character arrays, which every netCDF reader knows; strings
+    // of variable length went through HDF5's global heap at five times
+    // the cost and grew its cache with the range.
+    define("weather_code_2", NC_CHAR, {time, codeLength}, &var_.weatherCode2);
+    text(var_.weatherCode2, "_Encoding", QStringLiteral("utf-8"));
     text(var_.weatherCode2, "long_name", QStringLiteral("present-weather code, letters (weather code 2)"));
     text(var_.weatherCode2, "comment",
          QStringLiteral("As the interval file writes it, without its enclosing characters: 'RA' is RA."));
-    define("weather_code_3", NC_STRING, {time}, &var_.weatherCode3);
+    define("weather_code_3", NC_CHAR, {time, codeLength}, &var_.weatherCode3);
+    text(var_.weatherCode3, "_Encoding", QStringLiteral("utf-8"));
     text(var_.weatherCode3, "long_name", QStringLiteral("present-weather code, letters (weather code 3)"));
     text(var_.weatherCode3, "comment",
          QStringLiteral("As the interval file writes it, without its enclosing characters: 'R' is R."));
-    define("member", NC_STRING, {time}, &var_.member);
+    define("member", NC_CHAR, {time, memberLength}, &var_.member);
+    text(var_.member, "_Encoding", QStringLiteral("utf-8"));
     text(var_.member, "long_name", QStringLiteral("interval file in the archive"));
 
     if (!ok)
@@ -183,11 +188,17 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
     const size_t boundChunks[2] = {ValueChunkIntervals, 2};
     ok = ok && check(nc_def_var_chunking(id, var_.timeBounds, NC_CHUNKED, boundChunks), "chunking");
     ok = ok && check(nc_def_var_deflate(id, var_.timeBounds, 1, 1, DeflateLevel), "deflate");
+    const size_t codeChunks[2] = {ValueChunkIntervals, MaxWeatherCodeBytes};
+    const size_t memberChunks[2] = {ValueChunkIntervals, MaxMemberNameBytes};
+    ok = ok && check(nc_def_var_chunking(id, var_.weatherCode2, NC_CHUNKED, codeChunks), "chunking");
+    ok = ok && check(nc_def_var_chunking(id, var_.weatherCode3, NC_CHUNKED, codeChunks), "chunking");
+    ok = ok && check(nc_def_var_chunking(id, var_.member, NC_CHUNKED, memberChunks), "chunking");
     for (int var : {var_.weatherCode2, var_.weatherCode3, var_.member})
-        ok = ok && check(nc_def_var_chunking(id, var, NC_CHUNKED, &StringChunkIntervals), "chunking");
+        ok = ok && check(nc_def_var_deflate(id, var, 0, 1, DeflateLevel), "deflate");
     // Every record of these is written: a fill value first would only be
-    // written over. (Strings must have one.)
-    for (int var : {var_.time, var_.timeBounds, var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1})
+    // written over.
+    for (int var : {var_.time, var_.timeBounds, var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1,
+                    var_.weatherCode2, var_.weatherCode3, var_.member})
         ok = ok && check(nc_def_var_fill(id, var, NC_NOFILL, nullptr), "fill");
     // Days are appended in order: a chunk once left is never written
     // again, and a cache of a few chunks is all it takes. The library's
@@ -239,6 +250,12 @@ bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
     std::vector<int> times(n), bounds(2 * n), particles(n);
     std::vector<float> intensity(n), amount(n);
     std::vector<short> code1(n);
+    // Zeros after each text fill its width.
+    std::vector<char> code2(n * MaxWeatherCodeBytes), code3(n * MaxWeatherCodeBytes), member(n * MaxMemberNameBytes);
+    const auto put = [](std::vector<char>& texts, std::size_t i, std::size_t width, const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        std::memcpy(texts.data() + i * width, bytes.constData(), std::min<std::size_t>(bytes.size(), width));
+    };
     counts_.resize(n * ClassMatrix::Cells);
     for (std::size_t i = 0; i < n; ++i) {
         const DayInterval& interval = *read[i];
@@ -251,9 +268,9 @@ bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
         amount[i] = record.amount;
         particles[i] = record.particleCount;
         code1[i] = record.weatherCode1;
-        pending_[0].push_back(WeatherCodeWithoutEnclosing(record.weatherCode2).toStdString());
-        pending_[1].push_back(WeatherCodeWithoutEnclosing(record.weatherCode3).toStdString());
-        pending_[2].push_back(interval.fileName.toStdString());
+        put(code2, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode2));
+        put(code3, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode3));
+        put(member, i, MaxMemberNameBytes, interval.fileName);
         // Cell numbers run (j - 1) * 32 + k: velocity rows, diameter
         // columns, as the variable's dimensions.
         const ClassMatrix& counts = interval.reading->counts;
@@ -273,37 +290,38 @@ bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
     ok = ok && check(nc_put_vara_float(id, var_.amount, start, count, amount.data()), "amount");
     ok = ok && check(nc_put_vara_int(id, var_.particleCount, start, count, particles.data()), "particle_count");
     ok = ok && check(nc_put_vara_short(id, var_.weatherCode1, start, count, code1.data()), "weather_code");
+    const size_t codeCount[2] = {n, MaxWeatherCodeBytes};
+    const size_t memberCount[2] = {n, MaxMemberNameBytes};
+    ok = ok && check(nc_put_vara_text(id, var_.weatherCode2, start, codeCount, code2.data()), "weather_code_2");
+    ok = ok && check(nc_put_vara_text(id, var_.weatherCode3, start, codeCount, code3.data()), "weather_code_3");
+    ok = ok && check(nc_put_vara_text(id, var_.member, start, memberCount, member.data()), "member");
     if (ok)
         written_ += static_cast<qsizetype>(n);
-    // Strings go out a whole chunk at a time, when one is full.
-    const std::size_t full = static_cast<std::size_t>(written_) / StringChunkIntervals * StringChunkIntervals;
-    return ok && (full <= pendingStart_ || writePendingStrings(full - pendingStart_));
+    return ok;
 }
 
-bool NetcdfDays::writePendingStrings(std::size_t count)
+QString NetcdfFieldProblem(const DayInterval& interval)
 {
-    const int vars[3] = {var_.weatherCode2, var_.weatherCode3, var_.member};
-    const char* names[3] = {"weather_code_2", "weather_code_3", "member"};
-    const size_t start[1] = {pendingStart_};
-    const size_t counts[1] = {count};
-    bool ok = true;
-    for (int v = 0; v < 3; ++v) {
-        std::vector<const char*> texts(count);
-        for (std::size_t i = 0; i < count; ++i)
-            texts[i] = pending_[v][i].c_str();
-        ok = ok && check(nc_put_vara_string(ncid_, vars[v], start, counts, texts.data()), names[v]);
-        pending_[v].erase(pending_[v].begin(), pending_[v].begin() + static_cast<std::ptrdiff_t>(count));
-    }
-    pendingStart_ += count;
-    return ok;
+    if (!interval.reading)
+        return {};
+    const auto tooLong = [](const char* what, const QString& text, qsizetype most) {
+        return QStringLiteral("%1 („%2“) ist länger als %3 Bytes").arg(QString::fromLatin1(what), text.left(40)).arg(most);
+    };
+    const IntervalRecord& record = interval.reading->record;
+    if (const QString code = WeatherCodeWithoutEnclosing(record.weatherCode2); code.toUtf8().size() > MaxWeatherCodeBytes)
+        return tooLong("Wettercode 2", code, MaxWeatherCodeBytes);
+    if (const QString code = WeatherCodeWithoutEnclosing(record.weatherCode3); code.toUtf8().size() > MaxWeatherCodeBytes)
+        return tooLong("Wettercode 3", code, MaxWeatherCodeBytes);
+    if (interval.fileName.toUtf8().size() > MaxMemberNameBytes)
+        return QStringLiteral("der Name ist länger als %1 Bytes").arg(MaxMemberNameBytes);
+    return {};
 }
 
 bool NetcdfDays::close()
 {
-    const bool rest = pending_[0].empty() || writePendingStrings(pending_[0].size());
     const int id = ncid_;
     ncid_ = -1;
-    return check(nc_close(id), "nc_close") && rest;
+    return check(nc_close(id), "nc_close");
 }
 
 } // namespace tropolux

@@ -11,15 +11,15 @@
 //   fall_velocity, diameter    class centres in m s-1 and mm, with bounds;
 //                              fill values for the classes without a known span
 //   number_of_particles(time, velocity_class, diameter_class)   int32, −1 = fill
-//   intensity, amount, particle_count, weather_code, weather_code_2,
-//   weather_code_3, member     one value per interval
+//   intensity, amount, particle_count, weather_code   one value per interval
+//   weather_code_2, weather_code_3 (time, code_length), member (time,
+//   member_length)             texts in UTF-8, padded with zero bytes
 
 #include "data/DayIntervals.h"
 
 #include <QDate>
 #include <QString>
 
-#include <string>
 #include <vector>
 
 namespace tropolux {
@@ -27,6 +27,17 @@ namespace tropolux {
 // The conversion of the files' MEZ into UTC: MEZ is UTC+1 all year, the
 // logger knows no summer time.
 inline constexpr int MezMinutesAheadOfUtc = 60;
+
+// The widths of the texts in bytes of UTF-8. A present-weather code has a
+// handful of letters and an interval file's name some 30 characters; an
+// interval whose texts do not fit is left out and named
+// (NetcdfFieldProblem), in either format, so that both hold the same.
+inline constexpr int MaxWeatherCodeBytes = 32;
+inline constexpr int MaxMemberNameBytes = 128;
+
+// Why an interval cannot go into the file, in German, e.g. "Wettercode 2
+// („…“) ist länger als 32 Bytes"; empty when it fits.
+QString NetcdfFieldProblem(const DayInterval& interval);
 
 // What the file says about itself.
 struct NetcdfHeader {
@@ -57,8 +68,6 @@ public:
 
 private:
     bool check(int status, const char* what);
-    // Writes the first `count` strings held back, from pendingStart_ on.
-    bool writePendingStrings(std::size_t count);
 
     int ncid_ = -1;
     QString path_;
@@ -69,10 +78,6 @@ private:
             weatherCode3, member;
     } var_{};
     std::vector<int> counts_; // one day's class counts, reused
-    // Weather codes 2 and 3 and member names not yet written, from record
-    // pendingStart_ on: fewer than a chunk of strings.
-    std::vector<std::string> pending_[3];
-    std::size_t pendingStart_ = 0;
 };
 
 } // namespace tropolux

@@ -98,7 +98,10 @@ def expected(archive_path, first, last):
                 skipped.append(info.filename)
                 continue
             record = parse(data.decode("utf-8")) if len(data) <= MAX_BYTES else None
-            if record is None:
+            # The netCDF file's texts are 32 and 128 bytes wide; an interval
+            # whose texts are longer is left out of either format.
+            if record is None or max(len(record["code2"].encode()), len(record["code3"].encode())) > 32 \
+                    or len(info.filename.encode()) > 128:
                 skipped.append(info.filename)
                 continue
             record.update(day=day, minute=minute, member=info.filename)

@@ -7,7 +7,8 @@
 //              one too large by its directory entry, one that is larger
 //              than its entry says, a second file of the same start time;
 //              and members that are no interval files at all (in a folder,
-//              a text file). One name is in capitals.
+//              a text file), and a weather code too long for netCDF. One
+//              name is in capitals.
 //   flood.zip  one day with 150 doubles of its one interval file.
 //   clean.zip  two sound days for the window, the newest with −1 cells.
 // The check reads the members back from the archives themselves; nothing
@@ -127,6 +128,12 @@ int main(int argc, char* argv[])
     liar.zeros = 3 << 20;
     liar.declaredSize = 6000;
     month << liar;
+
+    // A weather code longer than the netCDF file's 32 bytes.
+    QByteArray wordy = Interval(QDate(2009, 7, 31), 22, 0, 520, false);
+    const qsizetype code = wordy.indexOf(",'");
+    wordy.insert(code + 2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    month << Member(QStringLiteral("Tropolux_20090731220000.csv"), wordy);
 
     month << SoundDay(QDate(2009, 8, 1), 10, 4, 600, true);
 
