@@ -2,7 +2,8 @@
 """The export's yardstick in Python: the same work as `tropolux export` to
 netCDF, done the plain Python way. zipfile reads every interval file of the
 archive, the csv module splits it, numpy holds a day, netCDF4 writes the same
-variables with the same chunks and compression, one day at a time.
+variables with the same chunks and compression, one day at a time (texts as
+character arrays of 32 and 128 bytes).
 
     bench/python_export.py ARCHIVE OUTPUT.nc [--limit N]
 
@@ -49,6 +50,8 @@ def create(path, source):
     nc.createDimension("velocity_class", 32)
     nc.createDimension("diameter_class", 32)
     nc.createDimension("nv", 2)
+    nc.createDimension("code_length", 32)
+    nc.createDimension("member_length", 128)
     nc.Conventions = "CF-1.10"
     nc.source = source
     deflate = dict(zlib=True, complevel=1, shuffle=True)
@@ -62,8 +65,11 @@ def create(path, source):
     nc.createVariable("amount", "f4", ("time",), chunksizes=(4096,), **deflate)
     nc.createVariable("particle_count", "i4", ("time",), chunksizes=(4096,), **deflate)
     nc.createVariable("weather_code", "i2", ("time",), chunksizes=(4096,), **deflate)
-    for name in ("weather_code_2", "weather_code_3", "member"):
-        nc.createVariable(name, str, ("time",), chunksizes=(4096,))
+    for name, length, width in (("weather_code_2", "code_length", 32), ("weather_code_3", "code_length", 32),
+                                ("member", "member_length", 128)):
+        text = nc.createVariable(name, "S1", ("time", length), chunksizes=(4096, width), zlib=True,
+                                 complevel=1)
+        text._Encoding = "utf-8"
     return nc
 
 
@@ -84,9 +90,9 @@ def write_day(nc, day, rows, written):
     nc["amount"][written:end] = np.array([r[1][3] for r in rows], dtype=np.float32)
     nc["weather_code"][written:end] = np.array([r[1][4] for r in rows], dtype=np.int16)
     nc["particle_count"][written:end] = np.array([r[1][7] for r in rows], dtype=np.int32)
-    nc["weather_code_2"][written:end] = np.array([r[1][5] for r in rows], dtype=object)
-    nc["weather_code_3"][written:end] = np.array([r[1][6] for r in rows], dtype=object)
-    nc["member"][written:end] = np.array([r[3] for r in rows], dtype=object)
+    nc["weather_code_2"][written:end] = np.array([r[1][5] for r in rows], dtype="S32")
+    nc["weather_code_3"][written:end] = np.array([r[1][6] for r in rows], dtype="S32")
+    nc["member"][written:end] = np.array([r[3] for r in rows], dtype="S128")
     return end
 
 

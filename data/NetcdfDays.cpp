@@ -160,8 +160,8 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
     text(var_.weatherCode1, "long_name", QStringLiteral("present-weather code, numeric (weather code 1)"));
     text(var_.weatherCode1, "units", QStringLiteral("1"));
     // Texts as character arrays, which every netCDF reader knows; strings
-    // of variable length went through HDF5's global heap at five times
-    // the cost and grew its cache with the range.
+    // of variable length go through HDF5's global heap, which took a third
+    // of the export's time and grew its cache with the range.
     define("weather_code_2", NC_CHAR, {time, codeLength}, &var_.weatherCode2);
     text(var_.weatherCode2, "_Encoding", QStringLiteral("utf-8"));
     text(var_.weatherCode2, "long_name", QStringLiteral("present-weather code, letters (weather code 2)"));
