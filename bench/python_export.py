@@ -9,7 +9,9 @@ character arrays of 32 and 128 bytes).
 
 --limit N reads only the first N interval files (in the order of their
 names), for a run that fits the benchmark's time; the figure per member is
-then scaled. Prints {"members": N, "seconds": S} as JSON.
+then scaled. Prints {"members": N, "listing_seconds": L, "seconds": S} as
+JSON: L for opening the archive and listing its members, which every run
+pays once, S for reading and writing the N members.
 """
 
 import argparse
@@ -114,6 +116,8 @@ def main():
     started = time.perf_counter()
     with zipfile.ZipFile(arguments.archive) as archive:
         listed = members(archive, arguments.limit)
+        listing = time.perf_counter() - started
+        started = time.perf_counter()
         nc = create(arguments.output, arguments.archive)
         written = 0
         day, rows = None, []
@@ -129,7 +133,8 @@ def main():
         if rows:
             written = write_day(nc, day, rows, written)
         nc.close()
-    json.dump({"members": written, "seconds": time.perf_counter() - started}, sys.stdout)
+    json.dump({"members": written, "listing_seconds": listing, "seconds": time.perf_counter() - started},
+              sys.stdout)
     print()
 
 
