@@ -32,7 +32,7 @@ constexpr double SpanFill = NC_FILL_DOUBLE;
 constexpr std::size_t CountChunkIntervals = 288;
 constexpr std::size_t ValueChunkIntervals = 4096;
 constexpr int DeflateLevel = 1;
-constexpr std::size_t CachedCountChunks = 4;
+constexpr std::size_t CachedCountChunks = 2;
 constexpr std::size_t CachedValueBytes = 256 * 1024;
 
 std::int64_t MinutesSinceEpochUtc(QDate day, int startMinute)
@@ -201,8 +201,9 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
                     var_.weatherCode2, var_.weatherCode3, var_.member})
         ok = ok && check(nc_def_var_fill(id, var, NC_NOFILL, nullptr), "fill");
     // Days are appended in order: a chunk once left is never written
-    // again, and a cache of a few chunks is all it takes. The library's
-    // default of 16 MB for each variable would only grow with the range.
+    // again, and a day of counts straddles two chunks at most, so a cache
+    // of two is all it takes. The library's default of 16 MB for each
+    // variable would grow with the range until full.
     ok = ok && check(nc_set_var_chunk_cache(id, var_.counts, CachedCountChunks * CountChunkIntervals * ClassMatrix::Cells * sizeof(int),
                                             31, 1.0f),
                      "chunk cache");
