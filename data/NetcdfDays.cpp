@@ -201,8 +201,9 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
                     var_.weatherCode2, var_.weatherCode3, var_.member})
         ok = ok && check(nc_def_var_fill(id, var, NC_NOFILL, nullptr), "fill");
     // Days are appended in order: a chunk once left is never written
-    // again, and a day of counts straddles two chunks at most, so a cache
-    // of two is all it takes. The library's default of 16 MB for each
+    // again, and a day of up to 288 intervals straddles two chunks at most
+    // (a hostile one of more costs time, not memory), so a cache of two is
+    // all it takes. The library's default of 16 MB for each
     // variable would grow with the range until full.
     ok = ok && check(nc_set_var_chunk_cache(id, var_.counts, CachedCountChunks * CountChunkIntervals * ClassMatrix::Cells * sizeof(int),
                                             31, 1.0f),
