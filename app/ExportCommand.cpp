@@ -69,9 +69,12 @@ QString HelpText(const QCommandLineParser& parser, const QString& executable)
     QString text = parser.helpText();
     text.replace(QStringLiteral("<executable_name>"), executable);
     return text + QStringLiteral(
-        "\nExit-Status / exit status: 0 alles geschrieben / all written; 1 nichts geschrieben (falscher Aufruf, "
-        "Archiv oder Ausgabe fehlerhaft) / nothing written (wrong call, archive or output failed); 2 geschrieben, "
-        "aber beschädigte Intervalldateien übergangen / written, but damaged interval files left out.\n");
+        "\nExit-Status / exit status:\n"
+        "  0  alles geschrieben / all written\n"
+        "  1  nichts geschrieben: falscher Aufruf, Archiv oder Ausgabe fehlerhaft /\n"
+        "     nothing written: a wrong call, or the archive or output failed\n"
+        "  2  geschrieben, aber beschädigte Intervalldateien übergangen /\n"
+        "     written, but damaged interval files left out\n");
 }
 
 } // namespace
@@ -115,7 +118,7 @@ int RunExportCommand(const QStringList& arguments)
     };
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         Print(stdout, HelpText(parser, executable));
         return ExportWritten;
     }
