@@ -5,13 +5,17 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace tropolux {
@@ -75,6 +79,30 @@ QString HelpText(const QCommandLineParser& parser, const QString& executable)
         "     nothing written: a wrong call, or the archive or output failed\n"
         "  2  geschrieben, aber beschädigte Intervalldateien übergangen /\n"
         "     written, but damaged interval files left out\n");
+}
+
+// The hidden file being written, for a signal that ends the export: it
+// removes the file, so that no half file is left. Set and cleared on the
+// export's thread, read by the handler alone.
+char HiddenPath[4096];
+volatile std::sig_atomic_t HiddenPathSet = 0;
+
+void RemoveHiddenAndEnd(int signal)
+{
+    if (HiddenPathSet)
+        ::unlink(HiddenPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void KeepHiddenPath(const QString& path)
+{
+    HiddenPathSet = 0;
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.isEmpty() || bytes.size() >= static_cast<qsizetype>(sizeof HiddenPath))
+        return;
+    std::memcpy(HiddenPath, bytes.constData(), static_cast<std::size_t>(bytes.size()) + 1);
+    HiddenPathSet = 1;
 }
 
 } // namespace
@@ -175,7 +203,13 @@ int RunExportCommand(const QStringList& arguments)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
+    struct sigaction ending {};
+    ending.sa_handler = RemoveHiddenAndEnd;
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &ending, nullptr);
     ExportProgress progress;
+    progress.hidden = KeepHiddenPath;
     progress.day = [&](qsizetype done, qsizetype total) { bar.day(done, total); };
     progress.skipped = [&](const QString& message) {
         bar.clear();

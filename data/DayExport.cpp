@@ -179,6 +179,17 @@ ExportResult WriteDays(const QString& archivePath, QDate first, QDate last, cons
     HiddenOutput hidden(target.output);
     if (!hidden.open(result.failure))
         return result;
+    // Told before the hidden file goes, whichever way this returns.
+    struct Gone {
+        const ExportProgress& progress;
+        ~Gone()
+        {
+            if (progress.hidden)
+                progress.hidden(QString());
+        }
+    } gone{progress};
+    if (progress.hidden)
+        progress.hidden(hidden.path());
     std::unique_ptr<DaySink> sink = MakeSink(target, archivePath, first, last);
     if (!sink->create(hidden.path())) {
         result.failure = sink->error();

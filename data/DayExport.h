@@ -42,6 +42,10 @@ struct ExportProgress {
     std::function<void(const QString& message)> skipped;
     // After each day: days read so far, of how many.
     std::function<void(qsizetype done, qsizetype total)> day;
+    // The hidden file being written, once it is there, and an empty name
+    // once it has gone or become the output: a program that is ended by a
+    // signal removes it.
+    std::function<void(const QString& path)> hidden;
 };
 
 // A German message when `target` must not be written at all: a name that

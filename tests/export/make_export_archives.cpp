@@ -10,6 +10,7 @@
 //              a text file), and a weather code too long for netCDF. One
 //              name is in capitals.
 //   flood.zip  one day with 150 doubles of its one interval file.
+//   long.zip   60 sound days, for an export to be ended on its way.
 //   clean.zip  two sound days for the window, the newest with −1 cells.
 // The check reads the members back from the archives themselves; nothing
 // here is the export's.
@@ -149,6 +150,18 @@ int main(int argc, char* argv[])
                         Interval(QDate(2009, 7, 3), 6, 0, 900, false));
     if (!WriteRawZipArchive(folder.filePath(QStringLiteral("flood.zip")), flood, &error)) {
         err << "flood.zip: " << error << '\n';
+        return 1;
+    }
+    // Long enough that a signal reaches the export on its way: 60 full days.
+    QList<RawZipMember> year;
+    for (int d = 0; d < 60; ++d) {
+        const QDate date = QDate(2010, 1, 1).addDays(d);
+        for (int slot = 0; slot < 288; ++slot)
+            year << Member(IntervalFileName(date, slot / 12, slot % 12 * 5),
+                           Interval(date, slot / 12, slot % 12 * 5, static_cast<std::uint32_t>(d * 288 + slot), false));
+    }
+    if (!WriteRawZipArchive(folder.filePath(QStringLiteral("long.zip")), year, &error)) {
+        err << "long.zip: " << error << '\n';
         return 1;
     }
     QList<RawZipMember> clean = SoundDay(QDate(2009, 7, 1), 72, 4, 700, false);
