@@ -1,5 +1,5 @@
 #include "app/CommandLine.h"
-#include "app/ExportCommand.h"
+#include "app/ExportCommandLine.h"
 #include "app/Form1.h"
 #include "app/SessionEnd.h"
 #include "app/Translations.h"

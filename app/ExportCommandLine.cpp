@@ -1,4 +1,4 @@
-#include "app/ExportCommand.h"
+#include "app/ExportCommandLine.h"
 
 #include "data/DayExport.h"
 
