@@ -52,6 +52,11 @@ QString& ExportFolder()
 
 void ExportPickedDay(Form1& window)
 {
+    if (window.Picking()) {
+        Tell(&window, {QStringLiteral("Während die Tagesdaten gelesen werden, lässt sich kein Tag exportieren. "
+                                      "Bitte danach noch einmal versuchen.")});
+        return;
+    }
     const QDate day = QDate::fromString(window.SelectedDate(), QStringLiteral("yyyyMMdd"));
     if (!day.isValid() || window.IntervalCount() == 0) {
         Tell(&window, {QStringLiteral("Es ist noch kein Tag gewählt. Bitte zuerst mit „Datum auswählen“ einen Tag "
