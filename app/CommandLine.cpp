@@ -79,7 +79,11 @@ CommandLine ReadCommandLine(const QStringList& arguments)
             QStringLiteral("Tropolux zeigt die Daten des Tropolux Wettersensors an: die Intervalle eines Tages, "
                            "ihre Messwerte und ihr Partikelspektrum.\n"
                            "Tropolux shows the data of the Tropolux weather sensor: a day's intervals, their "
-                           "readings and their particle spectrum."));
+                           "readings and their particle spectrum.\n"
+                           "„<executable_name> export ARCHIV -o DATEI“ exportiert Tage nach netCDF oder CSV "
+                           "(„<executable_name> export --help“). / "
+                           "“<executable_name> export ARCHIVE -o FILE” exports days to netCDF or CSV "
+                           "(“<executable_name> export --help”)."));
         // Qt's options are written "-platform xcb" as often as
         // "--platform xcb"; as Qt itself does, take both.
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -94,9 +98,15 @@ CommandLine ReadCommandLine(const QStringList& arguments)
             QStringLiteral("[ARCHIV]"));
     };
 
+    CommandLine line;
+    // A command of its own, with options of its own; "./export" opens an
+    // archive of that name.
+    if (arguments.value(1) == QStringLiteral("export")) {
+        line.outcome = CommandLine::Outcome::Export;
+        return line;
+    }
     QCommandLineParser parser;
     makeParser(parser, false);
-    CommandLine line;
     if (!parser.parse(arguments)) {
         line.outcome = CommandLine::Outcome::Refuse;
         line.text = QStringLiteral("%1: %2\n„%1 --help“ nennt die Optionen. / “%1 --help” lists the options.\n")

@@ -15,6 +15,7 @@ struct CommandLine {
         OpenWindow, // start the viewer, on `archive` if one is named
         Answer,     // print `text` on standard output, exit 0
         Refuse,     // print `text` on standard error, exit 1
+        Export,     // "tropolux export …": RunExportCommand, no window
     };
     Outcome outcome = Outcome::OpenWindow;
     QString archive;

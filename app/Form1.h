@@ -92,6 +92,9 @@ public:
     std::int16_t SelectedInterval() const { return SelectedInterval_; }
     // Whether the program has ended: its files are deleted, no handler runs.
     bool Ended() const { return ended_; }
+    // Whether a date pick is running: SelectedDate already names the new
+    // day while IntervalFiles still lists the old one.
+    bool Picking() const { return picking_; }
 
     // The handlers.
     void Form_Load();

@@ -8,6 +8,7 @@
 #include "app/Accessibility.h"
 #include "app/DatePicker.h"
 #include "app/DayCourseWindow.h"
+#include "app/ExportCommands.h"
 #include "app/HelpCommands.h"
 #include "app/Panels.h"
 #include "app/Settings.h"
@@ -178,6 +179,7 @@ void Form1::addCommands()
     KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
     KlassenSurface().addActions({open, recent->menuAction(), copy, picture, table});
     AddDayCourseCommand(*this, KlassenSurface());
+    AddExportCommand(*this, &KlassenSurface());
     AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
     DescribeForAssistiveTools(*this);
     qApp->installEventFilter(this);

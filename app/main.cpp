@@ -1,5 +1,6 @@
 #include "app/Accessibility.h"
 #include "app/CommandLine.h"
+#include "app/ExportCommandLine.h"
 #include "app/Form1.h"
 #include "app/SessionEnd.h"
 #include "app/Translations.h"
@@ -21,6 +22,11 @@ int main(int argc, char* argv[])
     // Read before the window system is asked for, so that a wrong option and
     // the help answer without a display.
     const tropolux::CommandLine line = tropolux::ReadCommandLine(arguments);
+    if (line.outcome == tropolux::CommandLine::Outcome::Export) {
+        QCoreApplication terminal(argc, argv);
+        tropolux::LoadQtTranslations(terminal);
+        return tropolux::RunExportCommand(arguments);
+    }
     if (line.outcome != tropolux::CommandLine::Outcome::OpenWindow) {
         // An application object that needs no display, for Qt's texts in the
         // user's language; read again, so that they are in it.

@@ -1,0 +1,235 @@
+#include "app/ExportCommandLine.h"
+
+#include "data/DayExport.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <malloc.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace tropolux {
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+// A bar on one terminal line, redrawn only when its tenth of a per cent
+// changes: years of days would otherwise write more to the terminal than
+// the export writes to its file.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool shown) : shown_(shown) {}
+
+    void day(qsizetype done, qsizetype total)
+    {
+        if (!shown_ || total <= 0)
+            return;
+        const int permille = static_cast<int>(done * 1000 / total);
+        if (permille == permille_)
+            return;
+        permille_ = permille;
+        constexpr int Width = 40;
+        const int filled = permille * Width / 1000;
+        Print(stderr, QStringLiteral("\r[%1%2] %3 %  Tag %4 von %5")
+                          .arg(QString(filled, QLatin1Char('#')), QString(Width - filled, QLatin1Char('.')))
+                          .arg(permille / 10, 3)
+                          .arg(done)
+                          .arg(total));
+        drawn_ = true;
+    }
+
+    // Clears the bar's line for a message or the end.
+    void clear()
+    {
+        if (drawn_)
+            Print(stderr, QStringLiteral("\r\x1b[K"));
+        drawn_ = false;
+        permille_ = -1;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    int permille_ = -1;
+};
+
+QString HelpText(const QCommandLineParser& parser, const QString& executable)
+{
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("<executable_name>"), executable);
+    return text + QStringLiteral(
+        "\nExit-Status / exit status:\n"
+        "  0  alles geschrieben / all written\n"
+        "  1  nichts geschrieben: falscher Aufruf, Archiv oder Ausgabe fehlerhaft /\n"
+        "     nothing written: a wrong call, or the archive or output failed\n"
+        "  2  geschrieben, aber beschädigte Intervalldateien übergangen /\n"
+        "     written, but damaged interval files left out\n");
+}
+
+// The hidden file being written, for a signal that ends the export: it
+// removes the file, so that no half file is left. Set and cleared on the
+// export's thread, read by the handler alone.
+char HiddenPath[4096];
+volatile std::sig_atomic_t HiddenPathSet = 0;
+
+void RemoveHiddenAndEnd(int signal)
+{
+    if (HiddenPathSet)
+        ::unlink(HiddenPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void KeepHiddenPath(const QString& path)
+{
+    HiddenPathSet = 0;
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.isEmpty() || bytes.size() >= static_cast<qsizetype>(sizeof HiddenPath))
+        return;
+    std::memcpy(HiddenPath, bytes.constData(), static_cast<std::size_t>(bytes.size()) + 1);
+    HiddenPathSet = 1;
+}
+
+} // namespace
+
+int RunExportCommand(const QStringList& arguments)
+{
+    const QString executable = QFileInfo(arguments.value(0, QStringLiteral("tropolux"))).fileName();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Exportiert die Intervalle eines Archivs (alle Tage oder die von --from bis --to) in eine netCDF-Datei "
+        "nach CF-1.10 oder eine CSV-Tabelle. Beschädigte Intervalldateien werden genannt und übergangen.\n"
+        "Exports an archive's intervals (every day, or those from --from to --to) to a CF-1.10 netCDF file or "
+        "a CSV table. Damaged interval files are named and left out."));
+    parser.addHelpOption();
+    const QCommandLineOption from(QStringLiteral("from"),
+                                  QStringLiteral("Erster Tag / first day (JJJJ-MM-TT / YYYY-MM-DD)"),
+                                  QStringLiteral("DATUM"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Letzter Tag / last day (JJJJ-MM-TT / YYYY-MM-DD)"),
+                                QStringLiteral("DATUM"));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("netcdf oder csv; ohne Angabe csv für einen Namen auf .csv, sonst netcdf / "
+                       "netcdf or csv; by default csv for a name ending in .csv, netcdf otherwise"),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Die Ausgabedatei (nötig) / the output file (required)"),
+                                    QStringLiteral("DATEI"));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Eine vorhandene Ausgabedatei ersetzen / replace an existing output file"));
+    parser.addOptions({from, to, format, output, force});
+    parser.addPositionalArgument(QStringLiteral("export"), QStringLiteral("Der Befehl / the command"),
+                                 QStringLiteral("export"));
+    parser.addPositionalArgument(QStringLiteral("ARCHIV"),
+                                 QStringLiteral("Das Zip-Archiv mit den Intervalldateien / the zip archive of interval files"));
+
+    const auto refuse = [&](const QString& why) {
+        Print(stderr, QStringLiteral("%1 export: %2\n„%1 export --help“ nennt die Optionen. / “%1 export --help” "
+                                     "lists the options.\n")
+                          .arg(executable, why));
+        return ExportFailed;
+    };
+    if (!parser.parse(arguments))
+        return refuse(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        Print(stdout, HelpText(parser, executable));
+        return ExportWritten;
+    }
+    const QStringList positional = parser.positionalArguments().mid(1); // without "export"
+    if (positional.isEmpty())
+        return refuse(QStringLiteral("Es fehlt das Archiv. / The archive is missing."));
+    if (positional.size() > 1)
+        return refuse(QStringLiteral("nur ein Archiv auf einmal / one archive at a time"));
+    if (!parser.isSet(output))
+        return refuse(QStringLiteral("Es fehlt die Ausgabedatei (-o DATEI). / The output file (-o FILE) is missing."));
+
+    const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    QDate days[2];
+    const QCommandLineOption* ends[2] = {&from, &to};
+    for (int i = 0; i < 2; ++i) {
+        if (!parser.isSet(*ends[i]))
+            continue;
+        const QString text = parser.value(*ends[i]);
+        days[i] = isoDate.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
+        if (!days[i].isValid())
+            return refuse(QStringLiteral("„%1“ ist kein Datum der Form JJJJ-MM-TT (--%2). / "
+                                         "“%1” is no date YYYY-MM-DD (--%2).")
+                              .arg(text, ends[i]->names().first()));
+    }
+    if (days[0].isValid() && days[1].isValid() && days[0] > days[1])
+        return refuse(QStringLiteral("--from %1 liegt nach --to %2. / --from %1 is after --to %2.")
+                          .arg(days[0].toString(Qt::ISODate), days[1].toString(Qt::ISODate)));
+
+    ExportTarget target;
+    target.output = parser.value(output);
+    target.replace = parser.isSet(force);
+    target.program = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+    target.decimalSeparator = QLocale::system().decimalPoint().at(0);
+    const QString formatName = parser.isSet(format) ? parser.value(format).toLower()
+        : target.output.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? QStringLiteral("csv")
+                                                                               : QStringLiteral("netcdf");
+    if (formatName == QStringLiteral("csv"))
+        target.format = ExportFormat::Csv;
+    else if (formatName == QStringLiteral("netcdf"))
+        target.format = ExportFormat::NetCdf;
+    else
+        return refuse(QStringLiteral("Unbekanntes Format „%1“: netcdf oder csv. / Unknown format “%1”: netcdf or csv.")
+                          .arg(parser.value(format)));
+
+    // The netCDF library takes and gives back a chunk's megabyte for every
+    // day, and zlib its buffers for every member: kept in the heap, they
+    // are not mapped and faulted in again each time, which cost a fifth of
+    // the export's time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // libzip turns each member's time into local time as it opens the
+    // archive; without TZ, glibc looks at /etc/localtime again for each of
+    // them, 185,000 system calls for five years. The same zone, named once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    ProgressBar bar(::isatty(STDERR_FILENO) == 1);
+    struct sigaction ending {};
+    ending.sa_handler = RemoveHiddenAndEnd;
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &ending, nullptr);
+    ExportProgress progress;
+    progress.hidden = KeepHiddenPath;
+    progress.day = [&](qsizetype done, qsizetype total) { bar.day(done, total); };
+    progress.skipped = [&](const QString& message) {
+        bar.clear();
+        Print(stderr, message + QLatin1Char('\n'));
+    };
+    const ExportResult result = ExportArchive(positional.first(), days[0], days[1], target, progress);
+    bar.clear();
+    if (!result.written) {
+        Print(stderr, QStringLiteral("%1 export: %2\n").arg(executable, result.failure));
+        return ExportFailed;
+    }
+    Print(stdout, QStringLiteral("„%1“ geschrieben: %2 %3, %4 %5; %6 %7 übergangen.\n")
+                      .arg(target.output)
+                      .arg(result.days)
+                      .arg(result.days == 1 ? QStringLiteral("Tag") : QStringLiteral("Tage"))
+                      .arg(result.intervals)
+                      .arg(result.intervals == 1 ? QStringLiteral("Intervall") : QStringLiteral("Intervalle"))
+                      .arg(result.skipped)
+                      .arg(result.skipped == 1 ? QStringLiteral("Intervalldatei") : QStringLiteral("Intervalldateien")));
+    return result.skipped > 0 ? ExportWrittenSkipping : ExportWritten;
+}
+
+} // namespace tropolux

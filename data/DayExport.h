@@ -1,0 +1,67 @@
+#pragma once
+
+// Export of interval files to one netCDF file or CSV table: a range of days
+// read straight from an archive (the command line), or the day that the
+// window has picked and extracted. Both write the same layout through the
+// same writers. The output appears whole or not at all: it is written to a
+// hidden file beside it and renamed at the end, and an existing file is
+// replaced only when asked to.
+
+#include "data/DayIntervals.h"
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace tropolux {
+
+enum class ExportFormat { NetCdf, Csv };
+
+struct ExportTarget {
+    QString output;             // the file to write
+    ExportFormat format = ExportFormat::NetCdf;
+    bool replace = false;       // whether an existing file may be replaced
+    QChar decimalSeparator = QLatin1Char('.'); // for the CSV table
+    QString program;            // e.g. "tropolux 0.1", for the netCDF history
+};
+
+struct ExportResult {
+    bool written = false;
+    QString failure;            // German, when nothing was written
+    qsizetype days = 0;         // days with at least one interval written
+    qsizetype intervals = 0;
+    qsizetype skipped = 0;      // members or files left out, each named on the way
+};
+
+struct ExportProgress {
+    // A German message for each member or file left out, as it is found.
+    std::function<void(const QString& message)> skipped;
+    // After each day: days read so far, of how many.
+    std::function<void(qsizetype done, qsizetype total)> day;
+    // The hidden file being written, once it is there, and an empty name
+    // once it has gone or become the output: a program that is ended by a
+    // signal removes it.
+    std::function<void(const QString& path)> hidden;
+};
+
+// A German message when `target` must not be written at all: a name that
+// the viewer takes for an interval file (its exit deletes those), a folder
+// that is not there, an existing file without `replace`, a folder in its
+// place, or the archive itself. Empty when it may be written.
+QString ExportTargetProblem(const ExportTarget& target, const QString& archivePath);
+
+// Exports the interval files of `archivePath` from `from` to `to` (an
+// invalid date leaves that end open), one day at a time.
+ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, const ExportTarget& target,
+                           const ExportProgress& progress = {});
+
+// Exports one day's intervals as ReadDayIntervals gives them; `archivePath`
+// names their source. Intervals without a reading are left out and named.
+ExportResult ExportDay(QDate day, const std::vector<DayInterval>& intervals, const QString& archivePath,
+                       const ExportTarget& target, const ExportProgress& progress = {});
+
+} // namespace tropolux

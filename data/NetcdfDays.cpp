@@ -1,0 +1,329 @@
+#include "data/NetcdfDays.h"
+
+#include "chart/ClassSpans.h"
+#include "data/DayTableCsv.h"
+#include "data/IntervalRecord.h"
+
+#include <QFile>
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace tropolux {
+
+namespace {
+
+// Classes with a span that the chart knows; the others have none.
+constexpr int KnownDiameterClasses = 21;
+constexpr int KnownVelocityClasses = 27;
+constexpr int Classes = ClassMatrix::Classes;
+
+// The interval file's −1: a class that was not measured.
+constexpr int CountFill = -1;
+constexpr double SpanFill = NC_FILL_DOUBLE;
+
+// Chunks of a day of 288 intervals: a whole day of counts is 1.2 MB before
+// compression, one write and mostly zeros; single values come in chunks
+// of two weeks. Deflate at level 1 after the byte shuffle takes the counts'
+// zeros at little cost; higher levels save a few per cent for twice the time.
+constexpr std::size_t CountChunkIntervals = 288;
+constexpr std::size_t ValueChunkIntervals = 4096;
+constexpr int DeflateLevel = 1;
+constexpr std::size_t CachedCountChunks = 2;
+constexpr std::size_t CachedValueBytes = 256 * 1024;
+
+std::int64_t MinutesSinceEpochUtc(QDate day, int startMinute)
+{
+    static const qint64 Epoch = QDate(1970, 1, 1).toJulianDay();
+    return (day.toJulianDay() - Epoch) * 1440 + startMinute - MezMinutesAheadOfUtc;
+}
+
+} // namespace
+
+NetcdfDays::~NetcdfDays()
+{
+    if (ncid_ >= 0)
+        nc_close(ncid_);
+}
+
+bool NetcdfDays::check(int status, const char* what)
+{
+    if (status == NC_NOERR)
+        return true;
+    if (error_.isEmpty())
+        error_ = QStringLiteral("Die netCDF-Datei „%1“ ließ sich nicht schreiben (%2): %3.")
+                     .arg(path_, QString::fromLatin1(what), QString::fromLocal8Bit(nc_strerror(status)));
+    return false;
+}
+
+bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
+{
+    path_ = path;
+    if (!check(nc_create(QFile::encodeName(path).constData(), NC_NETCDF4 | NC_CLOBBER, &ncid_), "nc_create"))
+        return false;
+    const int id = ncid_;
+    bool ok = true;
+    const auto text = [&](int var, const char* name, const QString& value) {
+        const QByteArray bytes = value.toUtf8();
+        ok = ok && check(nc_put_att_text(id, var, name, static_cast<size_t>(bytes.size()), bytes.constData()), name);
+    };
+    const auto define = [&](const char* name, nc_type type, std::initializer_list<int> dims, int* var) {
+        const std::vector<int> ids(dims);
+        ok = ok && check(nc_def_var(id, name, type, static_cast<int>(ids.size()), ids.data(), var), name);
+    };
+
+    int time = 0, nv = 0, velocityDim = 0, diameterDim = 0, codeLength = 0, memberLength = 0;
+    ok = ok && check(nc_def_dim(id, "time", NC_UNLIMITED, &time), "time");
+    ok = ok && check(nc_def_dim(id, "velocity_class", Classes, &velocityDim), "velocity_class");
+    ok = ok && check(nc_def_dim(id, "diameter_class", Classes, &diameterDim), "diameter_class");
+    ok = ok && check(nc_def_dim(id, "nv", 2, &nv), "nv");
+    ok = ok && check(nc_def_dim(id, "code_length", MaxWeatherCodeBytes, &codeLength), "code_length");
+    ok = ok && check(nc_def_dim(id, "member_length", MaxMemberNameBytes, &memberLength), "member_length");
+
+    text(NC_GLOBAL, "Conventions", QStringLiteral("CF-1.10"));
+    text(NC_GLOBAL, "title", QStringLiteral("Tropolux Wettersensor: Niederschlag in Fünf-Minuten-Intervallen"));
+    text(NC_GLOBAL, "source", header.source);
+    text(NC_GLOBAL, "history", header.history);
+    text(NC_GLOBAL, "first_day", header.firstDay.toString(Qt::ISODate));
+    text(NC_GLOBAL, "last_day", header.lastDay.toString(Qt::ISODate));
+    text(NC_GLOBAL, "comment",
+         QStringLiteral("One record per five-minute interval file of the archive named in source; the variable "
+                        "member names the file. The files give their times in MEZ (UTC+1 all year, no summer "
+                        "time); times here are UTC = MEZ - 1 h."));
+
+    const auto defineTime = [&] {
+        define("time", NC_INT, {time}, &var_.time);
+        text(var_.time, "standard_name", QStringLiteral("time"));
+        text(var_.time, "long_name", QStringLiteral("start of the interval"));
+        text(var_.time, "units", QStringLiteral("minutes since 1970-01-01 00:00:00"));
+        text(var_.time, "calendar", QStringLiteral("standard"));
+        text(var_.time, "axis", QStringLiteral("T"));
+        text(var_.time, "bounds", QStringLiteral("time_bnds"));
+        text(var_.time, "comment",
+             QStringLiteral("UTC. The interval file's name gives the start in MEZ, which is UTC+1 all year "
+                            "(no summer time): UTC = MEZ - 60 minutes."));
+        define("time_bnds", NC_INT, {time, nv}, &var_.timeBounds);
+    };
+    defineTime();
+
+    int velocityClass = 0, diameterClass = 0, velocity = 0, velocityBounds = 0, diameter = 0, diameterBounds = 0;
+    define("velocity_class", NC_INT, {velocityDim}, &velocityClass);
+    text(velocityClass, "long_name", QStringLiteral("fall-velocity class number, 1 = slowest"));
+    text(velocityClass, "units", QStringLiteral("1"));
+    define("diameter_class", NC_INT, {diameterDim}, &diameterClass);
+    text(diameterClass, "long_name", QStringLiteral("diameter class number, 1 = smallest"));
+    text(diameterClass, "units", QStringLiteral("1"));
+    define("fall_velocity", NC_DOUBLE, {velocityDim}, &velocity);
+    text(velocity, "long_name", QStringLiteral("particle fall velocity at the class centre"));
+    text(velocity, "units", QStringLiteral("m s-1"));
+    text(velocity, "bounds", QStringLiteral("fall_velocity_bnds"));
+    text(velocity, "comment", QStringLiteral("Classes 28-32 have no known span: fill value."));
+    ok = ok && check(nc_put_att_double(id, velocity, "_FillValue", NC_DOUBLE, 1, &SpanFill), "_FillValue");
+    define("fall_velocity_bnds", NC_DOUBLE, {velocityDim, nv}, &velocityBounds);
+    ok = ok && check(nc_put_att_double(id, velocityBounds, "_FillValue", NC_DOUBLE, 1, &SpanFill), "_FillValue");
+    define("diameter", NC_DOUBLE, {diameterDim}, &diameter);
+    text(diameter, "long_name", QStringLiteral("particle diameter at the class centre"));
+    text(diameter, "units", QStringLiteral("mm"));
+    text(diameter, "bounds", QStringLiteral("diameter_bnds"));
+    text(diameter, "comment", QStringLiteral("Classes 22-32 have no known span: fill value."));
+    ok = ok && check(nc_put_att_double(id, diameter, "_FillValue", NC_DOUBLE, 1, &SpanFill), "_FillValue");
+    define("diameter_bnds", NC_DOUBLE, {diameterDim, nv}, &diameterBounds);
+    ok = ok && check(nc_put_att_double(id, diameterBounds, "_FillValue", NC_DOUBLE, 1, &SpanFill), "_FillValue");
+
+    define("number_of_particles", NC_INT, {time, velocityDim, diameterDim}, &var_.counts);
+    text(var_.counts, "long_name", QStringLiteral("number of particles by fall-velocity and diameter class"));
+    text(var_.counts, "units", QStringLiteral("1"));
+    text(var_.counts, "coordinates", QStringLiteral("fall_velocity diameter"));
+    text(var_.counts, "cell_methods", QStringLiteral("time: sum"));
+    text(var_.counts, "comment",
+         QStringLiteral("The interval file's -1 (class not counted) is the fill value. The file lists the "
+                        "counts from the fastest class down; here velocity_class 1 is the slowest."));
+    ok = ok && check(nc_put_att_int(id, var_.counts, "_FillValue", NC_INT, 1, &CountFill), "_FillValue");
+
+    define("intensity", NC_FLOAT, {time}, &var_.intensity);
+    text(var_.intensity, "standard_name", QStringLiteral("lwe_precipitation_rate"));
+    text(var_.intensity, "long_name", QStringLiteral("precipitation intensity"));
+    text(var_.intensity, "units", QStringLiteral("mm h-1"));
+    text(var_.intensity, "cell_methods", QStringLiteral("time: mean"));
+    define("amount", NC_FLOAT, {time}, &var_.amount);
+    text(var_.amount, "standard_name", QStringLiteral("lwe_thickness_of_precipitation_amount"));
+    text(var_.amount, "long_name", QStringLiteral("precipitation amount in the interval"));
+    text(var_.amount, "units", QStringLiteral("mm"));
+    text(var_.amount, "cell_methods", QStringLiteral("time: sum"));
+    define("particle_count", NC_INT, {time}, &var_.particleCount);
+    text(var_.particleCount, "long_name", QStringLiteral("number of particles in the interval"));
+    text(var_.particleCount, "units", QStringLiteral("1"));
+    define("weather_code", NC_SHORT, {time}, &var_.weatherCode1);
+    text(var_.weatherCode1, "long_name", QStringLiteral("present-weather code, numeric (weather code 1)"));
+    text(var_.weatherCode1, "units", QStringLiteral("1"));
+    // Texts as character arrays, which every netCDF reader knows; strings
+    // of variable length go through HDF5's global heap, which took a third
+    // of the export's time and grew its cache with the range.
+    define("weather_code_2", NC_CHAR, {time, codeLength}, &var_.weatherCode2);
+    text(var_.weatherCode2, "_Encoding", QStringLiteral("utf-8"));
+    text(var_.weatherCode2, "long_name", QStringLiteral("present-weather code, letters (weather code 2)"));
+    text(var_.weatherCode2, "comment",
+         QStringLiteral("As the interval file writes it, without its enclosing characters: 'RA' is RA."));
+    define("weather_code_3", NC_CHAR, {time, codeLength}, &var_.weatherCode3);
+    text(var_.weatherCode3, "_Encoding", QStringLiteral("utf-8"));
+    text(var_.weatherCode3, "long_name", QStringLiteral("present-weather code, letters (weather code 3)"));
+    text(var_.weatherCode3, "comment",
+         QStringLiteral("As the interval file writes it, without its enclosing characters: 'R' is R."));
+    define("member", NC_CHAR, {time, memberLength}, &var_.member);
+    text(var_.member, "_Encoding", QStringLiteral("utf-8"));
+    text(var_.member, "long_name", QStringLiteral("interval file in the archive"));
+
+    if (!ok)
+        return false;
+    const size_t countChunks[3] = {CountChunkIntervals, Classes, Classes};
+    ok = ok && check(nc_def_var_chunking(id, var_.counts, NC_CHUNKED, countChunks), "chunking");
+    ok = ok && check(nc_def_var_deflate(id, var_.counts, 1, 1, DeflateLevel), "deflate");
+    for (int var : {var_.time, var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1}) {
+        ok = ok && check(nc_def_var_chunking(id, var, NC_CHUNKED, &ValueChunkIntervals), "chunking");
+        ok = ok && check(nc_def_var_deflate(id, var, 1, 1, DeflateLevel), "deflate");
+    }
+    const size_t boundChunks[2] = {ValueChunkIntervals, 2};
+    ok = ok && check(nc_def_var_chunking(id, var_.timeBounds, NC_CHUNKED, boundChunks), "chunking");
+    ok = ok && check(nc_def_var_deflate(id, var_.timeBounds, 1, 1, DeflateLevel), "deflate");
+    const size_t codeChunks[2] = {ValueChunkIntervals, MaxWeatherCodeBytes};
+    const size_t memberChunks[2] = {ValueChunkIntervals, MaxMemberNameBytes};
+    ok = ok && check(nc_def_var_chunking(id, var_.weatherCode2, NC_CHUNKED, codeChunks), "chunking");
+    ok = ok && check(nc_def_var_chunking(id, var_.weatherCode3, NC_CHUNKED, codeChunks), "chunking");
+    ok = ok && check(nc_def_var_chunking(id, var_.member, NC_CHUNKED, memberChunks), "chunking");
+    for (int var : {var_.weatherCode2, var_.weatherCode3, var_.member})
+        ok = ok && check(nc_def_var_deflate(id, var, 0, 1, DeflateLevel), "deflate");
+    // Every record of these is written: a fill value first would only be
+    // written over.
+    for (int var : {var_.time, var_.timeBounds, var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1,
+                    var_.weatherCode2, var_.weatherCode3, var_.member})
+        ok = ok && check(nc_def_var_fill(id, var, NC_NOFILL, nullptr), "fill");
+    // Days are appended in order: a chunk once left is never written
+    // again, and a day of up to 288 intervals straddles two chunks at most
+    // (a hostile one of more costs time, not memory), so a cache of two is
+    // all it takes. The library's default of 16 MB for each
+    // variable would grow with the range until full.
+    ok = ok && check(nc_set_var_chunk_cache(id, var_.counts, CachedCountChunks * CountChunkIntervals * ClassMatrix::Cells * sizeof(int),
+                                            31, 1.0f),
+                     "chunk cache");
+    for (int var : {var_.time, var_.timeBounds, var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1,
+                    var_.weatherCode2, var_.weatherCode3, var_.member})
+        ok = ok && check(nc_set_var_chunk_cache(id, var, CachedValueBytes, 31, 1.0f), "chunk cache");
+    ok = ok && check(nc_enddef(id), "nc_enddef");
+    if (!ok)
+        return false;
+
+    int numbers[Classes];
+    for (int n = 0; n < Classes; ++n)
+        numbers[n] = n + 1;
+    ok = ok && check(nc_put_var_int(id, velocityClass, numbers), "velocity_class");
+    ok = ok && check(nc_put_var_int(id, diameterClass, numbers), "diameter_class");
+    double velocities[Classes], velocityBound[Classes][2], diameters[Classes], diameterBound[Classes][2];
+    for (int n = 1; n <= Classes; ++n) {
+        const bool velocityKnown = n <= KnownVelocityClasses;
+        velocityBound[n - 1][0] = velocityKnown ? VelocityBoundTenths(n) / 10.0 : SpanFill;
+        velocityBound[n - 1][1] = velocityKnown ? VelocityBoundTenths(n + 1) / 10.0 : SpanFill;
+        velocities[n - 1] = velocityKnown ? (velocityBound[n - 1][0] + velocityBound[n - 1][1]) / 2 : SpanFill;
+        const bool diameterKnown = n <= KnownDiameterClasses;
+        diameterBound[n - 1][0] = diameterKnown ? DiameterBoundMicrometres(n) / 1000.0 : SpanFill;
+        diameterBound[n - 1][1] = diameterKnown ? DiameterBoundMicrometres(n + 1) / 1000.0 : SpanFill;
+        diameters[n - 1] = diameterKnown ? (diameterBound[n - 1][0] + diameterBound[n - 1][1]) / 2 : SpanFill;
+    }
+    ok = ok && check(nc_put_var_double(id, velocity, velocities), "fall_velocity");
+    ok = ok && check(nc_put_var_double(id, velocityBounds, &velocityBound[0][0]), "fall_velocity_bnds");
+    ok = ok && check(nc_put_var_double(id, diameter, diameters), "diameter");
+    ok = ok && check(nc_put_var_double(id, diameterBounds, &diameterBound[0][0]), "diameter_bnds");
+    return ok;
+}
+
+bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
+{
+    std::vector<const DayInterval*> read;
+    read.reserve(intervals.size());
+    for (const DayInterval& interval : intervals)
+        if (interval.reading)
+            read.push_back(&interval);
+    const std::size_t n = read.size();
+    if (n == 0)
+        return true;
+
+    std::vector<int> times(n), bounds(2 * n), particles(n);
+    std::vector<float> intensity(n), amount(n);
+    std::vector<short> code1(n);
+    // Zeros after each text fill its width.
+    std::vector<char> code2(n * MaxWeatherCodeBytes), code3(n * MaxWeatherCodeBytes), member(n * MaxMemberNameBytes);
+    const auto put = [](std::vector<char>& texts, std::size_t i, std::size_t width, const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        std::memcpy(texts.data() + i * width, bytes.constData(), std::min<std::size_t>(bytes.size(), width));
+    };
+    counts_.resize(n * ClassMatrix::Cells);
+    for (std::size_t i = 0; i < n; ++i) {
+        const DayInterval& interval = *read[i];
+        const IntervalRecord& record = interval.reading->record;
+        const std::int64_t start = MinutesSinceEpochUtc(day, interval.startMinute);
+        times[i] = static_cast<int>(start);
+        bounds[2 * i] = static_cast<int>(start);
+        bounds[2 * i + 1] = static_cast<int>(start + 5);
+        intensity[i] = record.intensity;
+        amount[i] = record.amount;
+        particles[i] = record.particleCount;
+        code1[i] = record.weatherCode1;
+        put(code2, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode2));
+        put(code3, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode3));
+        put(member, i, MaxMemberNameBytes, interval.fileName);
+        // Cell numbers run (j - 1) * 32 + k: velocity rows, diameter
+        // columns, as the variable's dimensions.
+        const ClassMatrix& counts = interval.reading->counts;
+        int* row = counts_.data() + i * ClassMatrix::Cells;
+        for (int cell = 1; cell <= ClassMatrix::Cells; ++cell)
+            row[cell - 1] = counts.cell(cell);
+    }
+
+    const int id = ncid_;
+    const size_t start[3] = {static_cast<size_t>(written_), 0, 0};
+    const size_t count[3] = {n, Classes, Classes};
+    const size_t boundCount[2] = {n, 2};
+    bool ok = check(nc_put_vara_int(id, var_.time, start, count, times.data()), "time");
+    ok = ok && check(nc_put_vara_int(id, var_.timeBounds, start, boundCount, bounds.data()), "time_bnds");
+    ok = ok && check(nc_put_vara_int(id, var_.counts, start, count, counts_.data()), "number_of_particles");
+    ok = ok && check(nc_put_vara_float(id, var_.intensity, start, count, intensity.data()), "intensity");
+    ok = ok && check(nc_put_vara_float(id, var_.amount, start, count, amount.data()), "amount");
+    ok = ok && check(nc_put_vara_int(id, var_.particleCount, start, count, particles.data()), "particle_count");
+    ok = ok && check(nc_put_vara_short(id, var_.weatherCode1, start, count, code1.data()), "weather_code");
+    const size_t codeCount[2] = {n, MaxWeatherCodeBytes};
+    const size_t memberCount[2] = {n, MaxMemberNameBytes};
+    ok = ok && check(nc_put_vara_text(id, var_.weatherCode2, start, codeCount, code2.data()), "weather_code_2");
+    ok = ok && check(nc_put_vara_text(id, var_.weatherCode3, start, codeCount, code3.data()), "weather_code_3");
+    ok = ok && check(nc_put_vara_text(id, var_.member, start, memberCount, member.data()), "member");
+    if (ok)
+        written_ += static_cast<qsizetype>(n);
+    return ok;
+}
+
+QString NetcdfFieldProblem(const DayInterval& interval)
+{
+    if (!interval.reading)
+        return {};
+    const auto tooLong = [](const char* what, const QString& text, qsizetype most) {
+        return QStringLiteral("%1 („%2“) ist länger als %3 Bytes").arg(QString::fromLatin1(what), text.left(40)).arg(most);
+    };
+    const IntervalRecord& record = interval.reading->record;
+    if (const QString code = WeatherCodeWithoutEnclosing(record.weatherCode2); code.toUtf8().size() > MaxWeatherCodeBytes)
+        return tooLong("Wettercode 2", code, MaxWeatherCodeBytes);
+    if (const QString code = WeatherCodeWithoutEnclosing(record.weatherCode3); code.toUtf8().size() > MaxWeatherCodeBytes)
+        return tooLong("Wettercode 3", code, MaxWeatherCodeBytes);
+    if (interval.fileName.toUtf8().size() > MaxMemberNameBytes)
+        return QStringLiteral("der Name ist länger als %1 Bytes").arg(MaxMemberNameBytes);
+    return {};
+}
+
+bool NetcdfDays::close()
+{
+    const int id = ncid_;
+    ncid_ = -1;
+    return check(nc_close(id), "nc_close");
+}
+
+} // namespace tropolux
