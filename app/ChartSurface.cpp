@@ -4,10 +4,8 @@
 #include "chart/ClassSpans.h"
 
 #include <QAccessible>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace tropolux {
 
@@ -111,14 +109,7 @@ bool ChartSurface::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return Surface::event(event);
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = toolTipAt(help->pos());
-    if (text.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-    } else {
-        QToolTip::showText(help->globalPos(), text, this);
-    }
+    AnswerToolTip(*this, event, [this](QPoint point) { return toolTipAt(point); });
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include "chart/ChartPixels.h"
 
 #include <QAccessible>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -228,6 +230,18 @@ void Surface::paintEvent(QPaintEvent* event)
             control.paint(painter);
     }
     paintOverlay(painter);
+}
+
+void AnswerToolTip(QWidget& widget, QEvent* event, const std::function<QString(QPoint)>& textAt)
+{
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = textAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, &widget);
+    }
 }
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace tropolux {
@@ -183,6 +184,10 @@ private:
 
     std::vector<const LightControl*> frontToBack_;
 };
+
+// Answers a widget's tool-tip event with the text for its point, `textAt`,
+// or hides any tool-tip where the text is empty.
+void AnswerToolTip(QWidget& widget, QEvent* event, const std::function<QString(QPoint)>& textAt);
 
 // A picture panel: a back colour and a stored picture at its top-left corner.
 class PictureBox : public QWidget {

@@ -12,7 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
@@ -22,7 +21,6 @@
 #include <QStandardPaths>
 #include <QSvgGenerator>
 #include <QTimer>
-#include <QToolTip>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -239,14 +237,7 @@ bool DayCourseWindow::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = toolTipAt(help->pos());
-    if (text.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-    } else {
-        QToolTip::showText(help->globalPos(), text, this);
-    }
+    AnswerToolTip(*this, event, [this](QPoint point) { return toolTipAt(point); });
     return true;
 }
 
