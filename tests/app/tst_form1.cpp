@@ -83,6 +83,20 @@ pid_t ChildNamed(const std::string& name)
     return 0;
 }
 
+// Opens the picker by its button, waits until the archive's days are
+// marked and gives the keyboard to its days; null when they never are.
+QTableView* OpenPickerOnItsDays(Form1& form)
+{
+    QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+    QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+    if (marks.isEmpty() && !marks.wait(10'000))
+        return nullptr;
+    auto* view = form.Calendar1().findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (view)
+        view->setFocus();
+    return view;
+}
+
 QColor Rgb(std::uint32_t rgb)
 {
     return QColor::fromRgb(rgb);
@@ -696,13 +710,9 @@ private slots:
         Form1 form(folders.programFile());
         form.show();
         QSignalSpy picks(&form.Calendar1(), &DatePicker::AfterUpdate);
-        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
-        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
-        QVERIFY(marks.wait(10'000));
-        QCOMPARE(form.Calendar1().Value(), june30);
-        auto* view = form.Calendar1().findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        QTableView* view = OpenPickerOnItsDays(form);
         QVERIFY(view);
-        view->setFocus();
+        QCOMPARE(form.Calendar1().Value(), june30);
         QTest::keyClick(view, Qt::Key_Return);
         QCOMPARE(picks.count(), 1);
         QCOMPARE(form.SelectedDate(), QStringLiteral("20090630"));
@@ -721,12 +731,8 @@ private slots:
         Form1 form(folders.programFile());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
-        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
-        QVERIFY(marks.wait(10'000));
-        auto* view = form.Calendar1().findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        QTableView* view = OpenPickerOnItsDays(form);
         QVERIFY(view);
-        view->setFocus();
         QCOMPARE(form.Calendar1().Value(), July4);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QCOMPARE(form.SelectedDate(), QStringLiteral("20090703"));
@@ -828,12 +834,8 @@ private slots:
         Form1 form(folders.programFile());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
-        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
-        QVERIFY(marks.wait(10'000));
-        auto* view = form.Calendar1().findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        QTableView* view = OpenPickerOnItsDays(form);
         QVERIFY(view);
-        view->setFocus();
         QCOMPARE(form.Calendar1().Value(), July4);
         QSignalSpy picks(&form.Calendar1(), &DatePicker::AfterUpdate);
         bool typedInThePause = false;
