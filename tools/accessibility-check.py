@@ -12,11 +12,11 @@ failure.
     accessibility-check.py WHERE_FILE
 WHERE_FILE holds screen_check's "where" assignments (window pixels).
 """
-import subprocess
 import sys
-import time
 
 import pyatspi
+
+from atspi_tree import Checks, application, nodes, wait_for, xdotool
 
 where = {}
 for line in open(sys.argv[1]):
@@ -24,68 +24,29 @@ for line in open(sys.argv[1]):
         name, value = pair.split("=")
         where[name] = int(value)
 
-failures = 0
+checks = Checks()
+check = checks.check
 
 
-def check(description, holds, said=""):
-    global failures
-    if holds:
-        print(f"ok   - {description}")
-    else:
-        failures += 1
-        print(f"FAIL - {description}{': ' + said if said else ''}")
-
-
-def viewer():
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == "tropolux" and app.childCount > 0:
-                return app
-        time.sleep(0.2)
-    return None
-
-
-def nodes(root):
-    """Every node below root, freshly asked: (name, role, description, node)."""
-    found = []
-    stack = [root]
-    while stack:
-        node = stack.pop()
-        if node is None:
-            continue
-        node.clear_cache()
-        found.append((node.name or "", node.getRoleName(), node.description or "", node))
-        for i in range(node.childCount):
-            stack.append(node.getChildAtIndex(i))
-    return found
+def entries(app):
+    """Every node of the viewer: (name, role, description, node)."""
+    return [(node.name or "", node.getRoleName(), node.description or "", node) for node in nodes(app)]
 
 
 def named(app, name):
-    return [entry for entry in nodes(app) if entry[0] == name]
+    return [entry for entry in entries(app) if entry[0] == name]
 
 
 def value_of(app, name):
-    entries = named(app, name)
-    return entries[0][2] if entries else None
+    found = named(app, name)
+    return found[0][2] if found else None
 
 
-def wait_for(app, name, expected, seconds=10):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        if value_of(app, name) == expected:
-            return True
-        time.sleep(0.2)
-    return False
+def wait_for_value(app, name, expected, seconds=10):
+    return wait_for(lambda: value_of(app, name) == expected, seconds) is not None
 
 
-def xdotool(*arguments):
-    subprocess.run(["xdotool", *map(str, arguments)], check=True)
-
-
-app = viewer()
+app = wait_for(application, 20)
 check("the viewer is on the accessibility bus as 'tropolux'", app is not None)
 if app is None:
     sys.exit(1)
@@ -96,7 +57,7 @@ for name in ["Datum", "Uhrzeit", "Tagessumme", "Regendauer", "Intensität", "Men
              "Anzahl der Intervalle", "Intervalle (MEZ)", "Partikelspektrum"]:
     check(f"'{name}' is named", len(named(app, name)) == 1, str(len(named(app, name))))
 check("the readings are empty before a pick", value_of(app, "Intensität") == "")
-legend = sorted(entry[0] for entry in nodes(app) if entry[0].startswith("Legende: "))
+legend = sorted(entry[0] for entry in entries(app) if entry[0].startswith("Legende: "))
 check("the legend names its eight count classes", legend == sorted(
     f"Legende: {span} Partikel je Klasse" for span in
     ["1–2", "3–5", "6–10", "11–20", "21–50", "51–100", "101–200", "mehr als 200"]), ", ".join(legend))
@@ -107,14 +68,7 @@ check("the chart says that no interval is shown",
 xdotool("mousemove", where["picker_button_x"], where["picker_button_y"], "click", "1")
 check("the picker names its month arrows",
       len(named(app, "Vorheriger Monat")) == 1 and len(named(app, "Nächster Monat")) == 1)
-deadline = time.time() + 10
-pickers = []
-while time.time() < deadline:
-    pickers = [entry for entry in nodes(app) if entry[2].startswith("Tage mit Daten")]
-    if pickers:
-        break
-    time.sleep(0.2)
-said = pickers[0][2] if pickers else ""
+said = wait_for(lambda: next((entry[2] for entry in entries(app) if entry[2].startswith("Tage mit Daten")), None), 10) or ""
 check("the picker tells the days with data on its page",
       said == "Tage mit Daten: 1. Juli 2009, 2. Juli 2009", said)
 
@@ -122,29 +76,29 @@ check("the picker tells the days with data on its page",
 # from the button, and one day back.
 xdotool("key", "Tab", "Tab", "Left")
 check("the interval count follows the pick",
-      wait_for(app, "Anzahl der Intervalle", "4 Intervalle mit Regen (MEZ)"),
+      wait_for_value(app, "Anzahl der Intervalle", "4 Intervalle mit Regen (MEZ)"),
       str(value_of(app, "Anzahl der Intervalle")))
 check("the day total follows the pick: 4 x 0,2 mm", value_of(app, "Tagessumme") == "0,8 mm",
       str(value_of(app, "Tagessumme")))
-entries = [entry[0] for entry in nodes(app) if entry[1] == "list item"]
+times = [entry[0] for entry in entries(app) if entry[1] == "list item"]
 check("the list's entries are the interval times",
-      sorted(entries) == ["06:00", "06:05", "06:10", "06:15"], ", ".join(entries))
+      sorted(times) == ["06:00", "06:05", "06:10", "06:15"], ", ".join(times))
 
 xdotool("mousemove", where["entry0_x"], where["entry0_y"], "click", "1")
 check("the readings of 06:00 are there",
-      wait_for(app, "Intensität", "2,500 mm/h"), str(value_of(app, "Intensität")))
+      wait_for_value(app, "Intensität", "2,500 mm/h"), str(value_of(app, "Intensität")))
 for name, expected in [("Datum", "01.07.2009"), ("Uhrzeit", "06:00 MEZ"), ("Menge", "0,20 mm"),
                        ("Wettercode 1", "Leichter Regen (61)"), ("Partikelzahl", "1000")]:
     check(f"'{name}' reads '{expected}'", value_of(app, name) == expected, str(value_of(app, name)))
 check("the weather picture is named", any(
     entry[0] == "Wetterbild: Niesel" and entry[3].getState().contains(pyatspi.STATE_SHOWING)
-    for entry in nodes(app)))
+    for entry in entries(app)))
 
 # Cell (14, 10) of the first interval holds (426 * 7) mod 260 = 122 particles.
 xdotool("mousemove", where["cell_x"], where["cell_y"])
 expected = ("Intervall 01.07.2009 06:00 MEZ. Durchmesser 1,125–1,250 mm, "
             "Fallgeschwindigkeit 1,6–1,8 m/s: 122 Partikel")
 check("the chart tells the interval and the cell under the pointer",
-      wait_for(app, "Partikelspektrum", expected), str(value_of(app, "Partikelspektrum")))
+      wait_for_value(app, "Partikelspektrum", expected), str(value_of(app, "Partikelspektrum")))
 
-sys.exit(1 if failures else 0)
+sys.exit(1 if checks.failures else 0)

@@ -15,59 +15,15 @@ failure.
 import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 
+from atspi_tree import Checks, application, nodes, wait_for, xdotool
+
 viewer_path, archive, year, out = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 archive_name = os.path.basename(archive)
-failures = 0
-
-
-def check(description, holds, said=""):
-    global failures
-    if holds:
-        print(f"ok   - {description}")
-    else:
-        failures += 1
-        print(f"FAIL - {description}{': ' + said if said else ''}")
-
-
-def nodes(root):
-    found = []
-    stack = [root]
-    while stack:
-        node = stack.pop()
-        if node is None:
-            continue
-        node.clear_cache()
-        found.append(node)
-        for i in range(node.childCount):
-            stack.append(node.getChildAtIndex(i))
-    return found
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "tropolux" and app.childCount > 0:
-            return app
-    return None
-
-
-def wait_for(find, seconds=15):
-    """Polls find() until it gives something other than None or False."""
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        try:
-            found = find()
-        except Exception:  # a node that went away while it was read
-            found = None
-        if found:
-            return found
-        time.sleep(0.2)
-    return None
+checks = Checks()
+check = checks.check
 
 
 def showing(node):
@@ -91,10 +47,6 @@ def press(node):
             action.doAction(i)
             return
     action.doAction(0)
-
-
-def xdotool(*arguments):
-    subprocess.run(["xdotool", *map(str, arguments)], check=True)
 
 
 def start():
@@ -159,4 +111,4 @@ check("the next start reopens the archive",
 check("and shows no notice", find_node("push button", lambda name: name == "Archiv öffnen …") is None)
 check("\"Abbruch\" ends the viewer again", end(viewer))
 
-sys.exit(1 if failures else 0)
+sys.exit(1 if checks.failures else 0)
