@@ -407,21 +407,14 @@ Form1::PreparedDay Form1::prepareDay()
     PreparedDay day;
     // Only now do the day's sound files reach DataDir; after a time-out or a
     // failed start nothing does, and no older file of the day stays listed.
-    day.messages = extractor_.finish().messages;
-    const DayIndex index = BuildDayIndex(DataDir_, SelectedDate_);
-    day.files = index.files;
-    for (const QString& name : index.files)
+    const ExtractionOutcome outcome = extractor_.finish();
+    day.messages = outcome.messages;
+    // The list is what this viewer took from the archive, never whatever
+    // else of the day's names lies in the folder.
+    day.files = outcome.dayFiles;
+    for (const QString& name : day.files)
         day.entries << IntervalListEntry(name);
-    if (!index.leftOut.isEmpty()) {
-        QList<std::pair<QByteArray, QString>> names;
-        for (const QString& name : index.leftOut)
-            names.append({QFile::encodeName(name), QStringLiteral("nicht angezeigt")});
-        day.messages << NameListMessage(QStringLiteral("Für den %1 liegen mehr als %2 Intervalldateien vor:")
-                                            .arg(DatePickLabelText(Calendar1().Value()))
-                                            .arg(MaxIntervalFiles),
-                                        names);
-    }
-    const DayTotal total = SumDayTotal(DataDir_, index.files);
+    const DayTotal total = SumDayTotal(DataDir_, day.files);
     day.totalText = DayTotalText(total.sumMm, separators_);
     if (!total.failures.isEmpty())
         day.messages << QStringLiteral("Nicht in der Tagessumme enthalten:\n")

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tropolux {
@@ -46,7 +47,26 @@ bool UserMayWrite(const QString& folder)
 QString PrivateBase()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && UserMayWrite(runtime) ? runtime : QDir::tempPath();
+    return !runtime.isEmpty() && IsOwnFolder(runtime) && UserMayWrite(runtime) ? runtime : QDir::tempPath();
+}
+
+// Whether the claim in `folder` may be opened: no file there yet, or a
+// regular file of the user's own. A FIFO would block the opening, a link to
+// a device would be read without end, and another user's file is not ours
+// to take over.
+bool ClaimMayBeOpened(const QString& folder)
+{
+    const Descriptor dir(OpenFolder(AT_FDCWD, QFile::encodeName(QFileInfo(folder).canonicalFilePath())));
+    return dir.valid() && OwnRegularFileOrAbsent(dir.get(), QFile::encodeName(ClaimName));
+}
+
+// Whether the program folder may be the data folder: the user may write it
+// and nobody else can change anything in it, so that no file in it can be
+// planted, swapped or moved away behind the viewer's back.
+bool ProgramFolderIsUsersOwn(const QString& folder)
+{
+    return !IsSystemProgramFolder(folder) && UserMayWrite(folder) && OnlyUserMayChange(folder)
+        && ClaimMayBeOpened(folder);
 }
 
 } // namespace
@@ -73,19 +93,22 @@ DataFolder::DataFolder(const QString& programDir)
     if (QDir(base) != QDir(QDir::tempPath()))
         removeDeadPrivateFolders(QDir::tempPath());
 
-    if (!IsSystemProgramFolder(programDir) && UserMayWrite(programDir)) {
+    if (ProgramFolderIsUsersOwn(programDir)) {
         const QString claimPath = WithSlash(programDir) + ClaimName;
         const bool claimLeftBehind = QFileInfo::exists(claimPath) || QFileInfo(claimPath).isSymLink();
         auto claim = ClaimOn(programDir);
         if (claim->tryLock(0)) {
             claim_ = std::move(claim);
             path_ = WithSlash(programDir);
-            // Nobody else works here now, so every staging folder is a dead
-            // run's; its interval files too, where its claim was left behind.
+            // Nobody else works here now, so every staging folder of the
+            // user's is a dead run's; its interval files too, where its claim
+            // was left behind.
             const QDir dir(path_);
             for (const QString& staging : dir.entryList({QLatin1String(StagingFolderPrefix) + QLatin1Char('*')},
                                                         QDir::Dirs | QDir::Hidden | QDir::NoSymLinks
                                                             | QDir::NoDotAndDotDot | QDir::CaseSensitive)) {
+                if (!IsOwnFolder(dir.filePath(staging)))
+                    continue;
                 if (!RemoveTree(dir.filePath(staging)))
                     recoveryFailures_ << QStringLiteral("„%1“").arg(dir.filePath(staging));
             }
@@ -114,6 +137,8 @@ void DataFolder::removeDeadPrivateFolders(const QString& base)
         if (!IsOwnFolder(folder))
             continue;
         const QString lockPath = WithSlash(folder) + ClaimName;
+        if (!ClaimMayBeOpened(folder))
+            continue; // nothing a run of ours would have left
         if (QFileInfo::exists(lockPath)) {
             auto lock = ClaimOn(folder);
             if (!lock->tryLock(0))

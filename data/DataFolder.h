@@ -18,10 +18,13 @@ bool IsSystemProgramFolder(const QString& folder);
 // The folder into which a run extracts its interval files and from which it
 // deletes them at the end. As the viewer has always done, that is the
 // program's own folder when the program runs from a folder the user may
-// write and that is nobody else's: a build folder, a portable copy. It is a
-// private folder made for the run (mode 0700, under the user's runtime
-// folder or the temporary folder) when the program's folder belongs to the
-// system, cannot be written, or is already the data folder of another
+// write and that is nobody else's: a build folder, a portable copy. The user
+// must own it and nobody else may write it or the folders above it, so that
+// no other user can plant, swap or move anything in it. It is a private
+// folder made for the run (mode 0700, under the user's runtime folder or
+// the temporary folder) when the program's folder belongs to the system,
+// cannot be written, may be written by others, holds a claim that is no
+// regular file of the user's, or is already the data folder of another
 // running viewer, whose files this run must neither list nor delete.
 //
 // A run may end without its clean-up (kill -9, a crash, a power cut). What it

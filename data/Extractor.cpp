@@ -24,6 +24,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tropolux {
@@ -142,6 +143,14 @@ QString SizeText(quint64 bytes)
     return QStringLiteral("%1 Bytes").arg(bytes);
 }
 
+// Whether the folder's file system has no room left for one more interval
+// file: only then is a write failure a full disk.
+bool DiskFull(int folder)
+{
+    struct statvfs space{};
+    return ::fstatvfs(folder, &space) == 0 && quint64(space.f_bavail) * space.f_frsize < quint64(MaxIntervalFileBytes);
+}
+
 } // namespace
 
 bool MemberOfDay(std::string_view name, const QString& selectedDate)
@@ -223,8 +232,11 @@ QString Extractor::start(const QString& archiveName, const QString& selectedDate
     selectedDate_ = selectedDate;
     dataDir_ = dataDir;
     excluded_.clear();
+    outgrew_.clear();
     namedOnly_.clear();
     notAskedFor_ = 0;
+    earlierOutput_.clear();
+    restarts_ = 0;
 
     // A FIFO or device in the archive's place would hold the extractor (and
     // the viewer's wait) for as long as nobody writes to it.
@@ -256,17 +268,17 @@ QString Extractor::start(const QString& archiveName, const QString& selectedDate
         return QStringLiteral("Im Ordner „%1“ lässt sich kein Verweis auf das Archiv anlegen.")
             .arg(PrintableName(QDir::toNativeSeparators(dataDir)));
     }
-    ExtractorCall call = ExtractorCommand(alias, selectedDate, stagingName);
-    planExtraction(call);
+    call_ = ExtractorCommand(alias, selectedDate, stagingName);
+    planExtraction(call_);
     process_.setWorkingDirectory(dataDir);
     process_.setProcessEnvironment(ExtractorEnvironment());
     clock_.start();
-    process_.start(call.program, call.arguments);
+    process_.start(call_.program, call_.arguments);
     if (process_.waitForStarted())
         return {};
     const QString failure = QStringLiteral("Das Entpackprogramm „%1“ lässt sich nicht starten: %2.\n"
                                            "Ohne es können die Tagesdaten aus „%3“ nicht gelesen werden.")
-                                .arg(call.program, process_.errorString(), archiveName);
+                                .arg(call_.program, process_.errorString(), archiveName);
     dropStaging();
     return failure;
 }
@@ -338,6 +350,88 @@ bool Extractor::running() const
     return process_.state() != QProcess::NotRunning;
 }
 
+bool Extractor::working()
+{
+    if (running())
+        return true;
+    // UnZip stops the whole run at the first file it cannot write, and a
+    // file that reaches the bound is one it cannot write.
+    if (!staging_ || process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != UnzipWriteFailure
+        || restarts_ >= MaxExtractorRestarts)
+        return false;
+    const QList<QByteArray> cut = membersCutAtTheBound();
+    if (cut.isEmpty())
+        return false;
+    earlierOutput_ += process_.readAll() + '\n';
+    const Descriptor staged(OpenFolder(AT_FDCWD, QFile::encodeName(staging_->path())));
+    for (const QByteArray& name : cut) {
+        quint64 declared = 0;
+        for (const DayMember& member : std::as_const(members_.members)) {
+            if (member.name == name)
+                declared = member.size;
+        }
+        outgrew_.insert(name, declared);
+        if (staged.valid())
+            ::unlinkat(staged.get(), name.constData(), 0);
+    }
+    leaveOut(cut);
+    ++restarts_;
+    // -n keeps what the runs before have written; only the rest comes.
+    process_.start(call_.program, call_.arguments);
+    return process_.waitForStarted();
+}
+
+// The staged files that reached the bound of an interval file: a member
+// declared larger was never asked for, so these inflated to more than they
+// declared.
+QList<QByteArray> Extractor::membersCutAtTheBound() const
+{
+    QList<QByteArray> cut;
+    const Descriptor staged(OpenFolder(AT_FDCWD, QFile::encodeName(staging_->path())));
+    if (!staged.valid())
+        return cut;
+    for (const FolderEntry& entry : EntriesOf(staged.get())) {
+        struct stat status{};
+        if (entry.kind == EntryKind::File && !outgrew_.contains(entry.name)
+            && ::fstatat(staged.get(), entry.name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && status.st_size >= MaxIntervalFileBytes)
+            cut << entry.name;
+    }
+    return cut;
+}
+
+// Takes members out of the next run: out of the names asked for on a
+// flooded day, else onto the -x list.
+void Extractor::leaveOut(const QList<QByteArray>& names)
+{
+    QStringList& arguments = call_.arguments;
+    const qsizetype target = arguments.indexOf(QStringLiteral("-d"));
+    if (!namedOnly_.isEmpty()) {
+        for (const QByteArray& name : names) {
+            namedOnly_.remove(name);
+            // Asked for by its plain name, which holds no wildcard.
+            const qsizetype at = arguments.indexOf(QString::fromLatin1(name));
+            if (at > 0 && at < arguments.indexOf(QStringLiteral("-d")))
+                arguments.remove(at);
+        }
+        // Without any name UnZip would take every member of the archive: a
+        // name of the day that no member has keeps the call's form.
+        const qsizetype archiveAt = arguments.indexOf(QStringLiteral("-C")) + 1;
+        if (arguments.indexOf(QStringLiteral("-d")) == archiveAt + 1)
+            arguments.insert(archiveAt + 1, QStringLiteral("Tropolux_") + selectedDate_ + QStringLiteral(".csv"));
+        return;
+    }
+    qsizetype at = arguments.indexOf(QStringLiteral("-x"));
+    if (at < 0) {
+        arguments.insert(target, QStringLiteral("-x"));
+        at = target;
+    }
+    for (const QByteArray& name : names) {
+        if (const std::optional<QString> text = AsArgument(name))
+            arguments.insert(at + 1, LiteralPattern(*text));
+    }
+}
+
 void Extractor::stop()
 {
     if (running()) {
@@ -360,16 +454,45 @@ void Extractor::dropStaging()
     staging_.reset();
 }
 
-void Extractor::removeStaleDayFiles(int dataFolder)
+QMap<QByteArray, QString> Extractor::removeStaleDayFiles(int dataFolder)
 {
+    QMap<QByteArray, QString> kept;
     for (const FolderEntry& entry : EntriesOf(dataFolder)) {
         if (entry.kind != EntryKind::File && entry.kind != EntryKind::Link)
             continue;
         const std::string_view name(entry.name.constData(), std::size_t(entry.name.size()));
-        if (!EndsWithCsv(entry.name) || !MemberOfDay(name, selectedDate_) || taken_.contains(entry.name))
+        if (!EndsWithCsv(entry.name) || !MemberOfDay(name, selectedDate_))
             continue;
-        ::unlinkat(dataFolder, entry.name.constData(), 0);
+        struct stat status{};
+        const auto taken = taken_.constFind(entry.name);
+        if (taken != taken_.cend() && ::fstatat(dataFolder, entry.name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(status.st_mode) && status.st_dev == taken->device && status.st_ino == taken->inode)
+            continue;
+        taken_.remove(entry.name);
+        if (::unlinkat(dataFolder, entry.name.constData(), 0) != 0 && errno != ENOENT)
+            kept.insert(entry.name, QString::fromLocal8Bit(std::strerror(errno)));
     }
+    return kept;
+}
+
+QStringList Extractor::takenFilesOfTheDay(int dataFolder) const
+{
+    QStringList files;
+    for (auto it = taken_.cbegin(); it != taken_.cend(); ++it) {
+        const QByteArray& name = it.key();
+        struct stat status{};
+        if (!MemberOfDay(std::string_view(name.constData(), std::size_t(name.size())), selectedDate_)
+            || ::fstatat(dataFolder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)
+            || status.st_dev != it->device || status.st_ino != it->inode)
+            continue;
+        files << QString::fromLatin1(name);
+    }
+    // By name whatever the letter case, which within one day is by time.
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return files.mid(0, MaxIntervalFiles);
 }
 
 ExtractionOutcome Extractor::finish()
@@ -386,26 +509,44 @@ ExtractionOutcome Extractor::finish()
         return outcome;
     }
     // Whatever this pick brings, no file of the day that this viewer did not
-    // take may be shown as the archive's.
-    removeStaleDayFiles(data.get());
+    // take may be shown as the archive's; one that cannot be removed is
+    // named, and neither listed nor summed.
+    const QMap<QByteArray, QString> foreign = removeStaleDayFiles(data.get());
+    if (!foreign.isEmpty())
+        outcome.messages << NameListMessage(
+            QStringLiteral("Diese Dateien des Tages im Ordner „%1“ stammen nicht aus „%2“ und ließen sich nicht "
+                           "entfernen; sie werden weder angezeigt noch gezählt:")
+                .arg(printableDataDir, archiveName_),
+            Sorted(foreign));
+    settleRun(outcome, data.get());
+    outcome.moved.sort();
+    outcome.dayFiles = takenFilesOfTheDay(data.get());
+    return outcome;
+}
 
+// Moves the sound interval files of the finished run into the data folder
+// and says what happened to the others.
+void Extractor::settleRun(ExtractionOutcome& outcome, int dataFolder)
+{
+    const QString printableDataDir = PrintableName(QDir::toNativeSeparators(dataDir_));
     if (!staging_)
-        return outcome;
+        return;
     // Never take files from a run that may still be writing them.
     if (running()) {
         stop();
-        return outcome;
+        return;
     }
     if (process_.exitStatus() == QProcess::CrashExit) {
         outcome.messages << QStringLiteral("Das Entpackprogramm „%1“ wurde beim Entpacken von „%2“ beendet, "
                                            "bevor es fertig war.")
                                 .arg(process_.program(), archiveName_);
         dropStaging();
-        return outcome;
+        return;
     }
 
     const QString stagingPath = staging_->path();
-    const UnzipReport report(process_.readAll(), QFile::encodeName(QFileInfo(stagingPath).fileName()) + '/');
+    const UnzipReport report(earlierOutput_ + process_.readAll(),
+                             QFile::encodeName(QFileInfo(stagingPath).fileName()) + '/');
     const int exitCode = process_.exitCode();
 
     QMap<QByteArray, QString> damaged;
@@ -415,6 +556,11 @@ ExtractionOutcome Extractor::finish()
         if (!OtherFileOfTheDay(it.key(), selectedDate_))
             damaged.insert(it.key(), it.value());
     }
+    for (auto it = outgrew_.cbegin(); it != outgrew_.cend(); ++it) {
+        if (!OtherFileOfTheDay(it.key(), selectedDate_))
+            damaged.insert(it.key(), QStringLiteral("größer als angegeben (angegeben %1, entpackt mehr als %2)")
+                                         .arg(SizeText(it.value()), SizeText(quint64(MaxIntervalFileBytes))));
+    }
 
     const Descriptor staged(OpenFolder(AT_FDCWD, QFile::encodeName(stagingPath)));
     if (!staged.valid()) {
@@ -422,16 +568,16 @@ ExtractionOutcome Extractor::finish()
                                 .arg(PrintableName(QDir::toNativeSeparators(stagingPath)),
                                      QString::fromLocal8Bit(std::strerror(errno)));
         dropStaging();
-        return outcome;
+        return;
     }
 
     // The day's files already in the data folder are this viewer's own: each
     // name counts once whatever its letter case, and all of them together
     // never more than the list holds.
     QHash<QByteArray, QByteArray> dayFiles; // lower case -> the name taken
-    for (const QByteArray& name : std::as_const(taken_)) {
-        if (MemberOfDay(std::string_view(name.constData(), std::size_t(name.size())), selectedDate_))
-            dayFiles.insert(LowerCase(name), name);
+    for (auto it = taken_.cbegin(); it != taken_.cend(); ++it) {
+        if (MemberOfDay(std::string_view(it.key().constData(), std::size_t(it.key().size())), selectedDate_))
+            dayFiles.insert(LowerCase(it.key()), it.key());
     }
     qsizetype beyondList = 0;
     QSet<QByteArray> stagedNames;
@@ -479,13 +625,23 @@ ExtractionOutcome Extractor::finish()
         }
         ::fchmodat(staged.get(), entry.name.constData(), IntervalFileMode, 0);
         int error = 0;
-        switch (MoveWithoutReplacing(staged.get(), data.get(), entry.name, error)) {
-        case MoveResult::Moved:
+        switch (MoveWithoutReplacing(staged.get(), dataFolder, entry.name, error)) {
+        case MoveResult::Moved: {
+            struct stat status{};
+            if (::fstatat(dataFolder, entry.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                notMoved.insert(entry.name, QString::fromLocal8Bit(std::strerror(errno)));
+                break;
+            }
             outcome.moved << QString::fromLatin1(entry.name);
-            taken_.insert(entry.name);
+            taken_.insert(entry.name, TakenFile{status.st_dev, status.st_ino});
             dayFiles.insert(lower, entry.name);
             break;
-        case MoveResult::Kept: // -n: what this viewer took before stays
+        }
+        case MoveResult::Kept:
+            // -n: what this viewer took before stays. Any other file of that
+            // name is one that could not be removed above.
+            if (!taken_.contains(entry.name))
+                notMoved.insert(entry.name, QStringLiteral("dort liegt eine fremde Datei dieses Namens"));
             break;
         case MoveResult::Failed:
             notMoved.insert(entry.name, QString::fromLocal8Bit(std::strerror(error)));
@@ -496,16 +652,17 @@ ExtractionOutcome Extractor::finish()
     // Members the directory promised that never arrived: UnZip stopped
     // before them (a full disk) or said nothing of them.
     QMap<QByteArray, QString> missing;
+    const bool diskFull = exitCode == UnzipWriteFailure && DiskFull(dataFolder);
     for (const DayMember& member : std::as_const(members_.members)) {
         if (!IntervalName(member.name, selectedDate_) || stagedNames.contains(member.name)
             || excluded_.contains(member.name) || damaged.contains(member.name)
             || (!namedOnly_.isEmpty() && !namedOnly_.contains(member.name)))
             continue;
-        missing.insert(member.name, UnzipStopReason(exitCode));
+        missing.insert(member.name, UnzipStopReason(exitCode, diskFull));
     }
 
     if (damaged.isEmpty() && missing.isEmpty()) {
-        if (const QString message = UnzipExitMessage(exitCode, archiveName_); !message.isEmpty())
+        if (const QString message = UnzipExitMessage(exitCode, archiveName_, diskFull); !message.isEmpty())
             outcome.messages << message;
     }
     if (!damaged.isEmpty())
@@ -539,15 +696,13 @@ ExtractionOutcome Extractor::finish()
     dropStaging();
     if (QFileInfo::exists(stagingPath) || QFileInfo(stagingPath).isSymLink())
         outcome.messages << QStringLiteral("Der Arbeitsordner „%1“ ließ sich nicht ganz löschen.").arg(stagingName);
-    outcome.moved.sort();
-    return outcome;
 }
 
 ExtractorWait WaitForExtractor(Extractor& extractor, const WaitHooks& hooks,
                                const std::function<bool()>& abandon, qint64 limitMs)
 {
     constexpr std::int32_t PollMs = 50;
-    while (extractor.running()) {
+    while (extractor.working()) {
         if (abandon && abandon())
             return ExtractorWait::Abandoned;
         const qint64 left = limitMs - extractor.runningMs();

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QProcess>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+
+#include <sys/types.h>
 
 class QTemporaryDir;
 
@@ -63,8 +66,17 @@ DayMembers ReadDayMembers(const QString& archivePath, const QString& selectedDat
 // What an extraction brought into the data folder.
 struct ExtractionOutcome {
     QStringList moved;    // names of the interval files moved in, sorted
+    // The day's interval files in the data folder that this viewer took
+    // from the current archive and that are still the files it took:
+    // the day as the list shows it, sorted by name whatever the letter
+    // case (so by time), at most the list's 288.
+    QStringList dayFiles;
     QStringList messages; // German and printable; empty when all went well
 };
+
+// How often the extractor is started again past members that inflate to
+// more than they declare, before the rest of the day is given up.
+inline constexpr int MaxExtractorRestarts = 8;
 
 // One run of the extractor, beside the viewer, in two stages. The extractor
 // never writes into the data folder: it unpacks into a fresh private staging
@@ -94,9 +106,16 @@ public:
     QString start(const QString& archiveName, const QString& selectedDate, const QString& dataDir,
                   std::optional<DayMembers> members = std::nullopt);
 
+    // Whether the extractor process runs just now.
     bool running() const;
-    // The run has ended by itself and waits for finish().
-    bool readyToFinish() const { return staging_ && !running(); }
+    // Whether the extraction goes on. When the extractor stopped at a
+    // member that inflated beyond the bound of an interval file although it
+    // declared less, that member is set aside and the extractor started
+    // again for the rest of the day, a bounded number of times: one member
+    // that lies about its size costs only itself.
+    bool working();
+    // The extraction has ended by itself and waits for finish().
+    bool readyToFinish() { return staging_ && !working(); }
     qint64 runningMs() const { return clock_.elapsed(); }
 
     // Stops a run that is still going, waits until it has gone, and deletes
@@ -122,11 +141,25 @@ public:
     void forgetTaken() { taken_.clear(); }
 
 private:
+    // A file this viewer moved into the data folder, as it was then.
+    struct TakenFile {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
     void dropStaging();
     void planExtraction(ExtractorCall& call);
-    void removeStaleDayFiles(int dataFolder);
+    void leaveOut(const QList<QByteArray>& names);
+    QList<QByteArray> membersCutAtTheBound() const;
+    QMap<QByteArray, QString> removeStaleDayFiles(int dataFolder);
+    void settleRun(ExtractionOutcome& outcome, int dataFolder);
+    QStringList takenFilesOfTheDay(int dataFolder) const;
 
     QProcess process_;
+    ExtractorCall call_;
+    // What the extractor said in the runs before the current one.
+    QByteArray earlierOutput_;
+    int restarts_ = 0;
     QElapsedTimer clock_;
     std::unique_ptr<QTemporaryDir> staging_;
     QString archiveName_;
@@ -135,12 +168,15 @@ private:
     DayMembers members_;
     // Members left out before the run, with the German reason.
     QMap<QByteArray, QString> excluded_;
+    // Members that inflated beyond the bound though declaring less, with
+    // the size they declared.
+    QMap<QByteArray, quint64> outgrew_;
     // Names asked for one by one on a day with more members than the list
     // holds; empty on other days.
     QSet<QByteArray> namedOnly_;
     qsizetype notAskedFor_ = 0;
     // Interval files that this viewer moved into the data folder.
-    QSet<QByteArray> taken_;
+    QHash<QByteArray, TakenFile> taken_;
 };
 
 enum class ExtractorWait { Ended, TimedOut, Abandoned };

@@ -23,6 +23,12 @@ public:
     ~Descriptor() { reset(); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     int release() { return std::exchange(fd_, -1); }
@@ -51,7 +57,12 @@ int OpenFolder(int at, const QByteArray& name);
 
 // Deletes the folder `path` with all that is in it and never follows a link:
 // a link goes as a link, its target stays. Folders left read-only or
-// unreadable are opened up first. One folder is open at a time, so no depth
+// unreadable are opened up first. It works from descriptors held on the way
+// down and never climbs back through "..": a folder that someone moves away
+// while it is being emptied takes nothing of its old surroundings with it,
+// and a folder that is no longer the one walked into (device and inode) is
+// not removed. Only so many descriptors are held at a time; deeper down, the
+// way back is opened again from above and checked at each step, so no depth
 // of nesting runs out of file descriptors. True when the folder is gone.
 bool RemoveTree(const QString& path);
 
@@ -63,7 +74,22 @@ enum class MoveResult { Moved, Kept, Failed };
 MoveResult MoveWithoutReplacing(int from, int to, const QByteArray& name, int& error);
 
 // Whether `path` is a folder of the calling user's own, reached without a
-// link: what a run may remove once it knows its owner is gone.
+// link, that nobody else may write into: what a run may remove once it
+// knows its owner is gone. A folder that others may write can hold what
+// they put there, and it is theirs as much as ours.
 bool IsOwnFolder(const QString& path);
+
+// Whether nobody but the calling user (and the system) can put, move or
+// remove anything in `folder`: it is the user's own and writable by nobody
+// else, and so is each folder above it, unless that one belongs to the
+// system, or is sticky, so that nobody can move the folders below it away.
+// The rule that ssh applies to the files it trusts.
+bool OnlyUserMayChange(const QString& folder);
+
+// Whether `name` in the open folder is a regular file of the calling user's
+// own or is not there; a link, a FIFO, a device or another user's file is
+// not. Asked before a file is opened whose opening could block or lead
+// elsewhere.
+bool OwnRegularFileOrAbsent(int folder, const QByteArray& name);
 
 } // namespace tropolux

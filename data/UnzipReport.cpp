@@ -21,7 +21,7 @@ constexpr int UnzipLastMemoryError = 8;
 constexpr int UnzipArchiveNotFound = 9;
 constexpr int UnzipBadOptions = 10;
 constexpr int UnzipNoMatchingMembers = 11;
-constexpr int UnzipDiskFull = 50;        // also when a file cannot be created at all
+constexpr int UnzipDiskFull = UnzipWriteFailure; // also when a file cannot be created at all
 constexpr int UnzipEarlyEnd = 51;
 constexpr int UnzipInterrupted = 80;
 constexpr int UnzipUnsupported = 81;
@@ -148,7 +148,7 @@ QString UnzipFaultReason(const QByteArray& fault)
     return QStringLiteral("Daten beschädigt");
 }
 
-QString UnzipExitMessage(int exitCode, const QString& archiveName)
+QString UnzipExitMessage(int exitCode, const QString& archiveName, bool diskFull)
 {
     switch (exitCode) {
     case UnzipFine:
@@ -165,9 +165,12 @@ QString UnzipExitMessage(int exitCode, const QString& archiveName)
         return QStringLiteral("Das Archiv „%1“ ist beschädigt; es ließ sich nicht vollständig entpacken.")
             .arg(archiveName);
     case UnzipDiskFull:
-        return QStringLiteral("Beim Entpacken aus „%1“ ließen sich nicht alle Dateien schreiben: "
-                              "der Datenträger ist voll oder eine Datei ließ sich nicht anlegen.")
-            .arg(archiveName);
+        return diskFull ? QStringLiteral("Beim Entpacken aus „%1“ ließen sich nicht alle Dateien schreiben: "
+                                         "der Datenträger ist voll.")
+                              .arg(archiveName)
+                        : QStringLiteral("Beim Entpacken aus „%1“ ließen sich nicht alle Dateien schreiben: "
+                                         "eine Datei ließ sich nicht anlegen oder schreiben.")
+                              .arg(archiveName);
     case UnzipUnsupported:
         return QStringLiteral("Das Archiv „%1“ verwendet ein Kompressionsverfahren oder eine "
                               "Verschlüsselung, die das Entpackprogramm nicht kennt.")
@@ -184,11 +187,12 @@ QString UnzipExitMessage(int exitCode, const QString& archiveName)
     }
 }
 
-QString UnzipStopReason(int exitCode)
+QString UnzipStopReason(int exitCode, bool diskFull)
 {
     switch (exitCode) {
     case UnzipDiskFull:
-        return QStringLiteral("das Entpacken brach ab, der Datenträger ist voll");
+        return diskFull ? QStringLiteral("das Entpacken brach ab, der Datenträger ist voll")
+                        : QStringLiteral("das Entpacken brach an einer Datei ab, die sich nicht schreiben ließ");
     case UnzipFormatError:
     case UnzipSevereFormatError:
     case UnzipEarlyEnd:

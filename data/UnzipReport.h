@@ -41,12 +41,18 @@ private:
 // The German reason for what a fault line of UnZip's says of a member.
 QString UnzipFaultReason(const QByteArray& fault);
 
+// UnZip's exit code when a file could not be created or written: a full
+// disk, or a file that reached the bound on the size of what it writes.
+inline constexpr int UnzipWriteFailure = 50;
+
 // The German message for an exit code of Info-ZIP UnZip, or the empty text
 // when the code means the day's files are there or the day had none.
-QString UnzipExitMessage(int exitCode, const QString& archiveName);
+// `diskFull`: whether the disk had no room left, which UnZip's code alone
+// does not tell.
+QString UnzipExitMessage(int exitCode, const QString& archiveName, bool diskFull = false);
 
 // Why a member that UnZip never reached is missing, by its exit code, in a
 // few German words ("der Datenträger ist voll").
-QString UnzipStopReason(int exitCode);
+QString UnzipStopReason(int exitCode, bool diskFull = false);
 
 } // namespace tropolux

@@ -310,7 +310,8 @@ private slots:
     void throughTheExtractionPath_data()
     {
         QTest::addColumn<BadInput>("input");
-        const QString name1200 = FileName(12, 0), name1205 = FileName(12, 5), name1210 = FileName(12, 10);
+        const QString name1200 = FileName(12, 0), name1205 = FileName(12, 5), name1210 = FileName(12, 10),
+                      name1215 = FileName(12, 15);
 
         {
             BadInput input;
@@ -537,12 +538,43 @@ private slots:
             liar.method = RawZipMember::Deflated;
             liar.zeros = 64 * MaxIntervalFileBytes;
             liar.declaredSize = 100;
-            input.members = {Sound(12, 0), liar, Sound(12, 10)};
-            input.moved = {name1200};
-            input.messageParts = {QStringLiteral("„%1“: unvollständig geschrieben").arg(name1205),
-                                  QStringLiteral("„%1“: das Entpacken brach ab").arg(name1210)};
-            input.totalMm = 0.21f;
+            // It costs only itself: the rest of the day is extracted, and
+            // a disk with room left is not called full.
+            input.members = {Sound(12, 0), liar, Sound(12, 10), Sound(12, 15)};
+            input.moved = {name1200, name1210, name1215};
+            input.messageParts = {QStringLiteral("„%1“: größer als angegeben (angegeben 100 Bytes").arg(name1205)};
+            input.wrongParts = {QStringLiteral("voll"), QStringLiteral("fehlen")};
+            input.totalMm = SumOf(3, 0.21f);
             QTest::newRow("a member larger than it declares") << input;
+        }
+        {
+            BadInput input;
+            RawZipMember first{name1205.toLatin1()}, second{name1210.toLatin1()};
+            for (RawZipMember* liar : {&first, &second}) {
+                liar->method = RawZipMember::Deflated;
+                liar->zeros = 3 * MaxIntervalFileBytes;
+                liar->declaredSize = 2048;
+            }
+            input.members = {Sound(12, 0), first, second, Sound(12, 15)};
+            input.moved = {name1200, name1215};
+            input.messageParts = {QStringLiteral("„%1“: größer als angegeben").arg(name1205),
+                                  QStringLiteral("„%1“: größer als angegeben").arg(name1210)};
+            input.wrongParts = {QStringLiteral("voll")};
+            input.totalMm = SumOf(2, 0.21f);
+            QTest::newRow("two members larger than they declare") << input;
+        }
+        {
+            // Its name is a wildcard of the day's members: left out by the
+            // name alone, it must not take the sound ones with it.
+            BadInput input;
+            RawZipMember large{"Tropolux_20240101*.csv"};
+            large.method = RawZipMember::Deflated;
+            large.zeros = 2 * MaxIntervalFileBytes;
+            input.members = {Sound(12, 0), large, Sound(12, 10)};
+            input.moved = {name1200, name1210};
+            input.messageParts = {QStringLiteral("„Tropolux_20240101*.csv“: zu groß für eine Intervalldatei (2097152 Bytes)")};
+            input.totalMm = SumOf(2, 0.21f);
+            QTest::newRow("a large member named like a wildcard") << input;
         }
         {
             BadInput input;

@@ -21,6 +21,11 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace tropolux;
 
 namespace {
@@ -53,6 +58,21 @@ void Touch(const QString& path, const QByteArray& contents = {})
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
     file.write(contents);
+}
+
+// Sets or clears the immutable flag, which keeps even the file's owner from
+// removing it; false where the file system or the user's rights have none.
+bool MakeImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
 }
 
 QStringList Names(const QString& dir)
@@ -258,6 +278,45 @@ private slots:
         QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
         QCOMPARE(extractor.finish().moved, (QStringList{QStringLiteral("Tropolux_20090703123500.csv"),
                                                         QStringLiteral("Tropolux_20090703124000.csv")}));
+    }
+
+    // The list is what this viewer took, as it took it: a file of the day
+    // that was swapped for another behind its back, and one that cannot be
+    // removed, are never listed or summed as the archive's.
+    void theDayIsWhatThisViewerTook()
+    {
+        const QString name = QStringLiteral("Tropolux_20090703123500.csv");
+        makeArchive({source(name, 0.5f)});
+        Extractor extractor;
+        QCOMPARE(extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090703"), dataDir_), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        QCOMPARE(extractor.finish().dayFiles, QStringList{name});
+
+        // Swapped: the same name, another file.
+        QVERIFY(QFile::remove(dataDir_ + name));
+        Touch(dataDir_ + name, fixtures::IntervalFileContents(Record(99.0f), Counts(0)));
+        // Planted beside it, and not to be removed (immutable, where the
+        // file system and the user's rights allow it).
+        const QString planted = QStringLiteral("Tropolux_20090703001500.csv");
+        Touch(dataDir_ + planted, fixtures::IntervalFileContents(Record(99.0f), Counts(0)));
+        const bool immutable = MakeImmutable(dataDir_ + planted, true);
+
+        QCOMPARE(extractor.start(QStringLiteral("Tropolux.zip"), QStringLiteral("20090703"), dataDir_), QString());
+        QCOMPARE(WaitForExtractor(extractor, SystemWaitHooks(), {}), ExtractorWait::Ended);
+        const ExtractionOutcome outcome = extractor.finish();
+        if (immutable)
+            MakeImmutable(dataDir_ + planted, false);
+        QCOMPARE(outcome.dayFiles, QStringList{name});
+        QFile file(dataDir_ + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fixtures::IntervalFileContents(Record(0.5f), Counts(0)));
+        if (!immutable)
+            QSKIP("no immutable files here: the planted file could be removed, so its message is not checked");
+        QVERIFY(QFileInfo::exists(dataDir_ + planted));
+        const QString shown = outcome.messages.join(QLatin1Char('\n'));
+        QVERIFY2(shown.contains(QStringLiteral("stammen nicht aus „Tropolux.zip“ und ließen sich nicht entfernen"))
+                     && shown.contains(QStringLiteral("„%1“").arg(planted)),
+                 qPrintable(shown));
     }
 
     void aFileWrittenDuringTheRunGivesWayToTheArchives()
