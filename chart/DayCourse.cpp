@@ -1,5 +1,7 @@
 #include "chart/DayCourse.h"
 
+#include "data/Plausibility.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,11 +51,10 @@ std::uint32_t WeatherClassColour(WeatherClass weatherClass)
     return 0xA0A0A0;
 }
 
-DayCourse BuildDayCourse(const std::vector<DayInterval>& day)
+DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<RefusedMember>& refused)
 {
     DayCourse course;
-    course.intervals.reserve(day.size());
-    float sum = 0.0f;
+    course.intervals.reserve(day.size() + refused.size());
     int number = 0;
     for (const DayInterval& interval : day) {
         CourseInterval shown;
@@ -66,17 +67,44 @@ DayCourse BuildDayCourse(const std::vector<DayInterval>& day)
             shown.amount = record.amount;
             shown.code = record.weatherCode1;
             shown.particles = record.particleCount;
-            sum += record.amount;
-            // A NaN from a file stays out of the axis' top; its bar is not drawn.
-            if (record.intensity > course.highestIntensity)
-                course.highestIntensity = record.intensity;
-            course.mostParticles = std::max(course.mostParticles, record.particleCount);
+            shown.implausible = ImplausibleReasons(*interval.reading);
         } else {
             shown.failure = interval.failure.message();
-            ++course.unreadable;
         }
-        shown.cumulativeMm = sum;
         course.intervals.push_back(std::move(shown));
+    }
+    for (const RefusedMember& member : refused) {
+        CourseInterval shown;
+        shown.listed = false;
+        const std::optional<IntervalStart> start = IntervalStartOfName(member.name);
+        shown.startMinute = start ? start->minute : -1;
+        shown.failure = member.reason;
+        course.intervals.push_back(std::move(shown));
+    }
+    // Refused members take their place by time among the listed ones, which
+    // the list already orders by time; those without a time go last.
+    const auto startKey = [](const CourseInterval& interval) {
+        return interval.startMinute < 0 ? MinutesPerDay : interval.startMinute;
+    };
+    std::stable_sort(course.intervals.begin(), course.intervals.end(),
+                     [&](const CourseInterval& a, const CourseInterval& b) { return startKey(a) < startKey(b); });
+
+    // Summed as the main window sums its day total (single precision, in
+    // order), but only over what can be what fell.
+    float sum = 0.0f;
+    for (CourseInterval& interval : course.intervals) {
+        if (!interval.readable) {
+            ++course.unreadable;
+        } else if (!interval.implausible.isEmpty()) {
+            ++course.implausible;
+        } else {
+            sum += interval.amount;
+            // A NaN from a file stays out of the axis' top; its bar is not drawn.
+            if (interval.intensity > course.highestIntensity)
+                course.highestIntensity = interval.intensity;
+            course.mostParticles = std::max(course.mostParticles, interval.particles);
+        }
+        interval.cumulativeMm = sum;
     }
     course.totalMm = sum;
     return course;

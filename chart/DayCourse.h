@@ -36,10 +36,14 @@ QString WeatherClassName(WeatherClass weatherClass);
 // 0xRRGGBB, distinct for each class and readable on white.
 std::uint32_t WeatherClassColour(WeatherClass weatherClass);
 
-// One interval of the day, in list order.
+// One interval of the day, in the order of its start.
 struct CourseInterval {
-    int number = 0;      // 1-based, as the main window's list counts them
+    int number = 0;      // 1-based, as the main window's list counts them; 0 when not listed
     int startMinute = 0; // minutes after midnight, MEZ; -1 without a valid time
+    // False for a member of the day that the archive holds and the viewer
+    // refused (damaged, too large, not extracted): it is not in the main
+    // window's list, and is drawn only to show that the day is incomplete.
+    bool listed = true;
     bool readable = false;
     float intensity = 0;     // mm/h
     float amount = 0;        // mm
@@ -49,7 +53,11 @@ struct CourseInterval {
     // main window's day total is: single precision, in list order, leaving
     // out unreadable files.
     float cumulativeMm = 0;
-    QString failure; // why the file could not be read, German
+    QString failure; // why the file could not be read or was refused, German
+    // Why its values lie outside physical bounds, German ("negative Menge");
+    // empty when they are plausible. Such an interval is drawn and listed as
+    // it is, and left out of the course's sums.
+    QString implausible;
 };
 
 struct DayCourse {
@@ -57,10 +65,14 @@ struct DayCourse {
     float totalMm = 0;
     float highestIntensity = 0;   // mm/h, of the readable intervals
     std::int32_t mostParticles = 0;
-    int unreadable = 0;
+    int unreadable = 0;  // listed files that could not be read, and refused members
+    int implausible = 0; // readable intervals left out of the sums
 };
 
-DayCourse BuildDayCourse(const std::vector<DayInterval>& day);
+// The day's course from its listed intervals (in list order) and the
+// members of the day that the viewer refused; each refused member takes its
+// place by the start time in its name.
+DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<RefusedMember>& refused = {});
 
 // The smallest of 1, 2, 2.5, 5 times a power of ten that is at least
 // `value`, for an axis's top; 1 for values of 0 and below.

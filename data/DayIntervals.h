@@ -22,6 +22,13 @@ struct DayInterval {
     ReadFailure failure; // meaningful only without a reading
 };
 
+// A member of the day that the archive holds and the viewer did not take:
+// damaged, too large, or never extracted, with the German reason.
+struct RefusedMember {
+    QString name;   // the member's name, printable
+    QString reason;
+};
+
 // The day and start minute in an interval file's name,
 // "Tropolux_YYYYMMDDhhmm…": nothing when the name does not carry a valid
 // date and time there.
