@@ -117,7 +117,7 @@ void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
     stale_ = false;
     content_.date = form_.SelectedDate();
     content_.listed = form_.IntervalCount();
-    content_.course = BuildDayCourse(day);
+    content_.course = BuildDayCourse(day, form_.RefusedMembers());
     content_.spectrum = SumDaySpectrum(day);
     content_.scale = LogColourScale(content_.spectrum.largestSum);
     const QDate shownDay = QDate::fromString(content_.date, QStringLiteral("yyyyMMdd"));

@@ -27,6 +27,9 @@ const QColor ParticleColour(0x50, 0x50, 0x50);
 const QColor MarkColour(0xFF, 0xE0, 0x66);
 const QColor MarkPointer(0xB0, 0x70, 0x00);
 const QColor UnreadableColour(0xD0, 0x10, 0x10);
+// Readings beyond physical bounds: drawn as they are, but not in the bars'
+// blue, and left out of the sums.
+const QColor ImplausibleColour(0xE0, 0x82, 0x14);
 const QColor AxisColour(0x60, 0x60, 0x60);
 const QColor GridColour(0xE4, 0xE4, 0xE4);
 const QColor OutlineColour(0xD4, 0xD4, 0xD4);
@@ -59,13 +62,14 @@ QString StartText(int startMinute)
     return QStringLiteral("%1:%2").arg(startMinute / 60, 2, 10, QLatin1Char('0')).arg(startMinute % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The strip's legend: each weather class, then the unreadable files.
+// The strip's legend: each weather class, then the unreadable files and
+// the implausible readings.
 QStringList LegendNames()
 {
     QStringList names;
     for (int i = 0; i < WeatherClassCount; ++i)
         names << WeatherClassName(WeatherClass(i));
-    names << QStringLiteral("nicht lesbar");
+    names << QStringLiteral("nicht lesbar") << QStringLiteral("unplausibel");
     return names;
 }
 
@@ -151,6 +155,12 @@ void DrawHatched(QPainter& painter, const QRect& box)
     painter.fillRect(box, QBrush(UnreadableColour, Qt::BDiagPattern));
 }
 
+void DrawImplausible(QPainter& painter, const QRect& box)
+{
+    painter.fillRect(box, Qt::white);
+    painter.fillRect(box, QBrush(ImplausibleColour, Qt::FDiagPattern));
+}
+
 } // namespace
 DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics)
 {
@@ -232,25 +242,34 @@ void DayPicture::paint(QPainter& painter, QSize size, const DayPictureGeometry& 
     paintSpectrum(painter, geometry, content);
 }
 
+QString DayCourseTitle(const DayPictureContent& content)
+{
+    const DayCourse& course = content.course;
+    const QDate day = QDate::fromString(content.date, QStringLiteral("yyyyMMdd"));
+    const qsizetype count = qsizetype(course.intervals.size());
+    QString title = QStringLiteral("Tagesverlauf %1: %2").arg(day.toString(QStringLiteral("dd.MM.yyyy")),
+                                                             count == 1 ? QStringLiteral("1 Intervall")
+                                                                        : QStringLiteral("%1 Intervalle").arg(count));
+    if (course.unreadable > 0)
+        title += QStringLiteral(", davon %1 nicht lesbar").arg(course.unreadable);
+    title += QStringLiteral(", Tagessumme %1 mm").arg(QLocale().toString(double(course.totalMm), 'f', 1));
+    if (course.implausible > 0)
+        title += course.implausible == 1 ? QStringLiteral(" ohne 1 unplausibles")
+                                         : QStringLiteral(" ohne %1 unplausible").arg(course.implausible);
+    return title;
+}
+
 void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const
 {
     const QFontMetrics metrics = painter.fontMetrics();
     const TimeAxis& axis = g.axis;
-    const QDate day = QDate::fromString(content.date, QStringLiteral("yyyyMMdd"));
     const QLocale locale;
 
     QFont bold = painter.font();
     bold.setBold(true);
     painter.setFont(bold);
     painter.setPen(Qt::black);
-    const qsizetype count = qsizetype(content.course.intervals.size());
-    QString title = QStringLiteral("Tagesverlauf %1: %2, Tagessumme %3 mm")
-                        .arg(day.toString(QStringLiteral("dd.MM.yyyy")),
-                             count == 1 ? QStringLiteral("1 Intervall") : QStringLiteral("%1 Intervalle").arg(count),
-                             locale.toString(double(content.course.totalMm), 'f', 1));
-    if (content.course.unreadable > 0)
-        title += QStringLiteral(", %1 nicht lesbar").arg(content.course.unreadable);
-    Text(painter, g.title, Qt::AlignLeft | Qt::AlignVCenter, title);
+    Text(painter, g.title, Qt::AlignLeft | Qt::AlignVCenter, DayCourseTitle(content));
     bold.setBold(false);
     painter.setFont(bold);
 
@@ -354,6 +373,8 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
             painter.fillRect(QRect(QPoint(from, g.strip.top() - 3), QPoint(to, g.strip.top() - 1)), UnreadableColour);
         } else {
             painter.fillRect(box, Rgb(WeatherClassColour(WeatherClassOf(interval.code))));
+            if (!interval.implausible.isEmpty())
+                painter.fillRect(QRect(QPoint(from, g.strip.top() - 3), QPoint(to, g.strip.top() - 1)), ImplausibleColour);
         }
     }
 
@@ -376,13 +397,20 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
         if (interval.startMinute < 0 || !interval.readable || !(interval.intensity > 0))
             continue;
         const auto [from, to] = Columns(axis, interval.startMinute);
-        const int top = std::min(plot.bottom() - 1, qRound(ValueY(plot, interval.intensity, intensityTop)));
-        painter.fillRect(QRect(QPoint(from, top), QPoint(to, plot.bottom() - 1)),
-                         interval.number == content.marked ? MarkedBarColour : BarColour);
+        // A rate beyond the axis, which only plausible rates set, reaches
+        // the plot's top and no further.
+        const int top = std::clamp(qRound(ValueY(plot, interval.intensity, intensityTop)), plot.top(), plot.bottom() - 1);
+        const QRect bar(QPoint(from, top), QPoint(to, plot.bottom() - 1));
+        if (!interval.implausible.isEmpty() && (interval.number == 0 || interval.number != content.marked))
+            DrawImplausible(painter, bar);
+        else
+            painter.fillRect(bar, interval.number == content.marked ? MarkedBarColour : BarColour);
     }
 
     // Particles: a step for each interval, broken where the day was dry.
+    // An implausible interval's count may lie beyond the panel's top.
     painter.setPen(QPen(ParticleColour, 1));
+    painter.setClipRect(particles);
     QPolygonF run;
     int runEnd = -1;
     const auto flush = [&] {
@@ -403,6 +431,7 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
         runEnd = interval.startMinute + IntervalMinutes;
     }
     flush();
+    painter.setClipping(false);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(SumColour, 2));
     painter.setClipRect(plot.adjusted(0, -1, 0, 1));
@@ -424,8 +453,10 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
         const QRect square(x, textTop + 2, box, box);
         if (i < WeatherClassCount)
             painter.fillRect(square, Rgb(WeatherClassColour(WeatherClass(i))));
-        else
+        else if (i == WeatherClassCount)
             DrawHatched(painter, square);
+        else
+            DrawImplausible(painter, square);
         painter.setPen(Qt::black);
         Text(painter, QRect(x + box + 4, textTop, entry, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, names[i]);
         x += entry;
@@ -562,16 +593,21 @@ QString DayPicture::toolTipAt(const DayPictureGeometry& g, const DayPictureConte
     const QString when = QStringLiteral("%1–%2 MEZ").arg(StartText(interval.startMinute),
                                                           StartText((interval.startMinute + IntervalMinutes) % MinutesPerDay));
     if (!interval.readable)
-        return when + QStringLiteral(": nicht lesbar\n") + interval.failure;
+        return when + (interval.listed ? QStringLiteral(": nicht lesbar\n") : QStringLiteral(": nicht lesbar, nicht übernommen\n"))
+            + interval.failure;
+    const QString doubt = interval.implausible.isEmpty()
+        ? QString()
+        : QStringLiteral("\nunplausibel, nicht in der Summe: ") + interval.implausible;
     const QLocale locale;
     const WeatherCodeEntry code = WeatherCodeText(interval.code, interval.intensity);
     return QStringLiteral("%1\nIntensität: %2 mm/h\nMenge: %3 mm\nSumme seit Mitternacht: %4 mm\n"
-                          "Wettercode %5: %6\nPartikelzahl: %7")
+                          "Wettercode %5: %6\nPartikelzahl: %7%8")
         .arg(when, locale.toString(double(interval.intensity), 'f', 3), locale.toString(double(interval.amount), 'f', 3),
              locale.toString(double(interval.cumulativeMm), 'f', 2))
         .arg(interval.code)
         .arg(code.description.isEmpty() ? QStringLiteral("unbekannt") : code.description)
-        .arg(interval.particles);
+        .arg(interval.particles)
+        .arg(doubt);
 }
 
 } // namespace tropolux

@@ -55,6 +55,12 @@ struct DayPictureContent {
 // without intervals; empty otherwise.
 QString DayPictureHint(const DayPictureContent& content);
 
+// The course's heading: the day, its intervals with the unreadable and
+// refused among them, and the sum, saying how many implausible intervals
+// it leaves out: "Tagesverlauf 01.07.2009: 30 Intervalle, davon 2 nicht
+// lesbar, Tagessumme 19,9 mm ohne 1 unplausibles".
+QString DayCourseTitle(const DayPictureContent& content);
+
 // The interval (index into course.intervals) whose bar, particle step or
 // strip lies under a point, with a little slack for thin bars.
 std::optional<int> IntervalAtPoint(const DayPictureGeometry& geometry, const DayCourse& course, QPoint point);

@@ -358,6 +358,7 @@ void Form1::Calendar1_AfterUpdate()
 
     FoundFile_.clear();
     IntervalCount_ = 0;
+    refused_.clear();
     {
         const QSignalBlocker quiet(list1_);
         list1_->clear();
@@ -412,9 +413,12 @@ Form1::PreparedDay Form1::prepareDay()
     // The list is what this viewer took from the archive, never whatever
     // else of the day's names lies in the folder.
     day.files = outcome.dayFiles;
+    day.refused = outcome.refused;
     for (const QString& name : day.files)
         day.entries << IntervalListEntry(name);
-    const DayTotal total = SumDayTotal(DataDir_, day.files);
+    // Files are named as the archive's members, never by their place in the
+    // data folder, which the user never chose.
+    const DayTotal total = SumDayTotal(DataDir_, day.files, QFileInfo(ArchiveName_).fileName());
     day.totalText = DayTotalText(total.sumMm, separators_);
     if (!total.failures.isEmpty())
         day.messages << QStringLiteral("Nicht in der Tagessumme enthalten:\n")
@@ -438,6 +442,7 @@ void Form1::showDay(const PreparedDay& day)
         IntervalFiles_.at(IntervalCount_) = name;
     }
     FoundFile_.clear();
+    refused_ = day.refused;
     label1_.setCaption(IntervalCountText(IntervalCount_));
     labelReadings_[16].setCaption(RainDurationText(IntervalCount_));
     if (!day.files.isEmpty())
@@ -481,7 +486,8 @@ void Form1::ShowInterval()
         // on view beside it.
         clearIntervalDisplay();
         emit IntervalShown(SelectedInterval_);
-        showMessages({reading.failure.message()});
+        showMessages({reading.failure.messageNaming(QFileInfo(ArchiveName_).fileName() + QStringLiteral(": ")
+                                                    + IntervalFiles_.at(SelectedInterval_))});
         return;
     }
 

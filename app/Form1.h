@@ -6,6 +6,7 @@
 #include "app/ChartSurface.h"
 #include "app/Controls.h"
 #include "chart/ControlArray.h"
+#include "data/DayIntervals.h"
 #include "data/Extractor.h"
 #include "util/FormatField.h"
 #include "util/WaitMs.h"
@@ -89,6 +90,9 @@ public:
     const QString& CurrentFile() const { return CurrentFile_; }
     const QString& IntervalFiles(int slot) const { return IntervalFiles_.at(slot); }
     std::int16_t IntervalCount() const { return IntervalCount_; }
+    // The members of the day shown that the archive holds and the viewer
+    // refused, with the reasons; the day's course draws them.
+    const std::vector<RefusedMember>& RefusedMembers() const { return refused_; }
     std::int16_t SelectedInterval() const { return SelectedInterval_; }
     // Whether the program has ended: its files are deleted, no handler runs.
     bool Ended() const { return ended_; }
@@ -168,6 +172,7 @@ private:
         QStringList files;   // the day index, at most MaxIntervalFiles names
         QStringList entries; // their list entries, "hh:mm"
         QString totalText;
+        std::vector<RefusedMember> refused;
     };
     // Moves the extracted files in, lists and sums the day: all but showing.
     PreparedDay prepareDay();
@@ -229,6 +234,7 @@ private:
     QString CurrentFile_;
     std::array<QString, 289> IntervalFiles_; // slot 0 is never used
     std::int16_t IntervalCount_ = 0;
+    std::vector<RefusedMember> refused_;
     std::int16_t SelectedInterval_ = 0;
     std::int16_t PicTop_ = 0;
     std::int16_t PicLeft_ = 0;

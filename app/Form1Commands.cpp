@@ -306,6 +306,7 @@ void Form1::resetToStart()
     CurrentFile_.clear();
     IntervalFiles_.fill(QString());
     IntervalCount_ = 0;
+    refused_.clear();
     SelectedInterval_ = 0;
     // The next opening of the picker marks the new archive's days.
     OpenCount_ = 0;

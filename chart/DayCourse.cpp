@@ -78,7 +78,7 @@ DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<
         shown.listed = false;
         const std::optional<IntervalStart> start = IntervalStartOfName(member.name);
         shown.startMinute = start ? start->minute : -1;
-        shown.failure = member.reason;
+        shown.failure = QStringLiteral("„%1“: %2").arg(member.name, member.reason);
         course.intervals.push_back(std::move(shown));
     }
     // Refused members take their place by time among the listed ones, which

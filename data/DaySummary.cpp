@@ -26,15 +26,17 @@ QString DayTotalText(float totalMm, const RegionalSeparators& separators)
     return FormatField(totalMm, QStringLiteral("F60.1"), separators).trimmed() + QStringLiteral(" mm");
 }
 
-DayTotal SumDayTotal(const QString& dataDir, const QStringList& fileNames)
+DayTotal SumDayTotal(const QString& dataDir, const QStringList& fileNames, const QString& sourceName)
 {
     DayTotal total;
     for (const QString& name : fileNames) {
         const auto amount = ReadIntervalAmount(dataDir + name);
         if (amount.ok())
             total.sumMm += *amount.value;
-        else
+        else if (sourceName.isEmpty())
             total.failures << amount.failure.message();
+        else
+            total.failures << amount.failure.messageNaming(sourceName + QStringLiteral(": ") + name);
     }
     return total;
 }

@@ -23,7 +23,9 @@ struct DayTotal {
 };
 
 // Sums item 4, the amount, of each named file in dataDir. A file that cannot
-// be read is named in `failures` and left out of the sum.
-DayTotal SumDayTotal(const QString& dataDir, const QStringList& fileNames);
+// be read is named in `failures` and left out of the sum: as the member
+// "SOURCE: NAME" of the archive `sourceName` when one is given, else by its
+// path.
+DayTotal SumDayTotal(const QString& dataDir, const QStringList& fileNames, const QString& sourceName = {});
 
 } // namespace tropolux

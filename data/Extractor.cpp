@@ -680,6 +680,17 @@ void Extractor::settleRun(ExtractionOutcome& outcome, int dataFolder)
             QStringLiteral("Diese Einträge in „%1“ sind keine Intervalldateien und wurden nicht übernommen:")
                 .arg(archiveName_),
             Sorted(leftOut));
+    // The day's course shows each refused interval at its time.
+    QMap<QByteArray, QString> refused = damaged;
+    for (const auto* reasons : {&missing, &excluded_, &notMoved}) {
+        for (auto it = reasons->cbegin(); it != reasons->cend(); ++it)
+            refused.insert(it.key(), it.value());
+    }
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
+        if (MemberOfDay(std::string_view(it.key().constData(), std::size_t(it.key().size())), selectedDate_)
+            && EndsWithCsv(it.key()))
+            outcome.refused.push_back({PrintableName(it.key()), it.value()});
+    }
     if (!notMoved.isEmpty())
         outcome.messages << NameListMessage(
             QStringLiteral("Diese Intervalldateien ließen sich nicht in den Ordner „%1“ übernehmen:")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DayIntervals.h"
 #include "data/Printable.h"
 #include "util/WaitMs.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -71,6 +73,9 @@ struct ExtractionOutcome {
     // the day as the list shows it, sorted by name whatever the letter
     // case (so by time), at most the list's 288.
     QStringList dayFiles;
+    // The day's interval members that the viewer did not take (damaged,
+    // too large, never extracted, not to be moved in), in name order.
+    std::vector<RefusedMember> refused;
     QStringList messages; // German and printable; empty when all went well
 };
 

@@ -17,6 +17,12 @@ namespace tropolux {
 
 QString ReadFailure::message() const
 {
+    return messageNaming(path);
+}
+
+QString ReadFailure::messageNaming(const QString& shownName) const
+{
+    const QString& path = shownName;
     switch (kind) {
     case Kind::Unopenable:
         return QStringLiteral("Die Intervalldatei „%1“ lässt sich nicht öffnen: %2.").arg(path, fault);

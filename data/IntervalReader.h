@@ -24,6 +24,10 @@ struct ReadFailure {
     Kind kind = Kind::BadItem;
 
     QString message() const;
+    // The same message with the file called `shownName`, e.g. the archive's
+    // member "Tropolux.zip: Tropolux_200907011805.csv" instead of a path in
+    // the data folder.
+    QString messageNaming(const QString& shownName) const;
 };
 
 template <class T>

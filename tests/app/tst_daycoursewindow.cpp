@@ -6,6 +6,8 @@
 #include "ViewerFixture.h"
 
 #include "app/DayCourseWindow.h"
+#include "tools/fixtures/IntervalFileWriter.h"
+#include "tools/fixtures/RawZipArchive.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -373,6 +375,81 @@ private slots:
         QCOMPARE(window->course().unreadable, 1);
         // The day's spectrum sums the other three.
         QCOMPARE(window->spectrum().summedIntervals, 3);
+    }
+
+    // Two members of 3 July the archive holds but the viewer refuses (a
+    // wrong checksum, one that inflates past what it declares) and one with
+    // a negative amount: all three stay in the day, marked with their
+    // reasons, and the title and the sum say so. The main window names the
+    // refused ones as the archive's members.
+    void refusedAndImplausibleIntervalsStayInTheDay()
+    {
+        using fixtures::RawZipMember;
+        const auto member = [](const char* hhmm, float amount) {
+            const QString time = QString::fromLatin1(hhmm);
+            return RawZipMember{(QStringLiteral("Tropolux_20090703") + time.left(2) + time.mid(3, 2) + QStringLiteral("00.csv")).toLatin1(),
+                                fixtures::IntervalFileContents(RecordOf(time + QStringLiteral(":00"), 5.0f, amount, 61), ClassMatrix())};
+        };
+        RawZipMember wrongSum = member("09:00", 0.1f);
+        wrongSum.checksumOf = wrongSum.data + "x";
+        RawZipMember liar = member("15:00", 0.1f);
+        liar.method = RawZipMember::Deflated;
+        liar.zeros = 2 * 1024 * 1024;
+        liar.declaredSize = liar.data.size();
+        const QList<RawZipMember> members{member("03:00", 0.1f), member("06:00", -0.5f), wrongSum,
+                                          member("12:00", 0.2f), liar, member("18:00", 0.1f)};
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(QDir(folders_->workDir()).filePath(QStringLiteral("Tropolux.zip")), members, &error),
+                 qPrintable(error));
+        MessageCatcher messages;
+        pick(July3);
+        const QString shown = messages.texts.join(QLatin1Char('\n'));
+        QVERIFY2(shown.contains(QStringLiteral("„Tropolux_20090703090000.csv“: Prüfsumme falsch"))
+                     && shown.contains(QStringLiteral("„Tropolux_20090703150000.csv“: größer als angegeben"))
+                     && !shown.contains(folders_->programDir()),
+                 qPrintable(shown));
+        QCOMPARE(form_->IntervalCount(), 4);
+
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        const DayCourse& course = window->course();
+        QCOMPARE(course.intervals.size(), std::size_t(6));
+        const int starts[] = {180, 360, 540, 720, 900, 1080};
+        const int numbers[] = {1, 2, 0, 3, 0, 4};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(course.intervals[i].startMinute, starts[i]);
+            QCOMPARE(course.intervals[i].number, numbers[i]);
+        }
+        QCOMPARE(course.unreadable, 2);
+        QCOMPARE(course.implausible, 1);
+        // 0.1 + 0.2 + 0.1: the negative amount stays out.
+        QCOMPARE(course.totalMm, 0.1f + 0.2f + 0.1f);
+        const QImage shot = ShownIn(*window);
+
+        // Marks on the strip: red over 09:00 and 15:00, orange over 06:00.
+        const QRect strip = window->geometryShown().strip;
+        const TimeAxis& axis = window->geometryShown().axis;
+        const auto tickAt = [&](int minute) { return shot.pixelColor(qRound(axis.xOfMinute(minute + 2.5)), strip.top() - 2); };
+        const QColor red(0xD0, 0x10, 0x10), orange(0xE0, 0x82, 0x14);
+        QCOMPARE(tickAt(540), red);
+        QCOMPARE(tickAt(900), red);
+        QCOMPARE(tickAt(360), orange);
+        QVERIFY(tickAt(180) != red && tickAt(180) != orange);
+
+        const auto tipAt = [&](int minute) {
+            return window->toolTipAt(QPoint(qRound(axis.xOfMinute(minute + 2.5)), strip.center().y()));
+        };
+        QVERIFY2(tipAt(540).startsWith(QStringLiteral("09:00–09:05 MEZ: nicht lesbar, nicht übernommen\n"))
+                     && tipAt(540).contains(QStringLiteral("Prüfsumme falsch")),
+                 qPrintable(tipAt(540)));
+        QVERIFY2(tipAt(900).contains(QStringLiteral("größer als angegeben")), qPrintable(tipAt(900)));
+        QVERIFY2(tipAt(360).contains(QStringLiteral("unplausibel, nicht in der Summe: negative Menge (-0,50 mm)")),
+                 qPrintable(tipAt(360)));
+        DayPictureContent content;
+        content.date = QStringLiteral("20090703");
+        content.course = course;
+        QCOMPARE(DayCourseTitle(content),
+                 QStringLiteral("Tagesverlauf 03.07.2009: 6 Intervalle, davon 2 nicht lesbar, Tagessumme 0,4 mm ohne 1 unplausibles"));
     }
 
     void theMenuAndCtrlTOpenTheSameWindow()

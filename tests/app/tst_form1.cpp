@@ -479,7 +479,11 @@ private slots:
         folders.writeFile(bad, "\"03.07.2009\",\"23:55:00\",0.4,0.3,x,'RA','R',100\r\n");
         ClickListEntry(form, 1);
         QCOMPARE(messages.texts.size(), 1);
-        QVERIFY2(messages.texts.last().contains(bad) && messages.texts.last().contains(QStringLiteral("Eintrag 5")),
+        // Named as the archive's member, never by its place in the data
+        // folder, which the user never chose.
+        QVERIFY2(messages.texts.last().contains(QStringLiteral("„Tropolux.zip: %1“").arg(day.at(1).name))
+                     && !messages.texts.last().contains(folders.programDir())
+                     && messages.texts.last().contains(QStringLiteral("Eintrag 5")),
                  qPrintable(messages.texts.last()));
         QCOMPARE(form.List1().currentRow(), 1);
         QCOMPARE(form.LabelReadings(0).caption(), QStringLiteral("03.07.2009"));
