@@ -3,6 +3,7 @@
 
 #include "data/DayExport.h"
 #include "data/DayTableCsv.h"
+#include "data/NetcdfDays.h"
 #include "data/Printable.h"
 #include "tools/fixtures/IntervalFileWriter.h"
 #include "tools/fixtures/RawZipArchive.h"
@@ -28,7 +29,7 @@ DayInterval Interval(const QString& name, int startMinute, float intensity, floa
                      const QString& code2, const QString& code3, std::int32_t particles)
 {
     DayInterval interval;
-    interval.fileName = name;
+    interval.fileName = name.toUtf8();
     interval.startMinute = startMinute;
     IntervalReading reading;
     reading.record.intensity = intensity;
@@ -44,7 +45,7 @@ DayInterval Interval(const QString& name, int startMinute, float intensity, floa
 DayInterval Unreadable(const QString& name, int startMinute)
 {
     DayInterval interval;
-    interval.fileName = name;
+    interval.fileName = name.toUtf8();
     interval.startMinute = startMinute;
     interval.failure = ReadFailure{name, 9, QStringLiteral("(„x“) ist keine Zahl"), ReadFailure::Kind::BadItem};
     return interval;
@@ -283,6 +284,38 @@ private slots:
         QCOMPARE(result.skipped, 1);
         QVERIFY2(result.failure.contains(QStringLiteral("keine lesbare Intervalldatei")), qPrintable(result.failure));
         QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // The netCDF file's form of a member's name: valid UTF-8 as it is,
+    // every other byte as \xHH, a backslash doubled. Worked out by hand
+    // from Unicode's table of well-formed byte sequences.
+    void memberText_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("plain") << QByteArray("Tropolux_200907011200.csv") << QByteArray("Tropolux_200907011200.csv");
+        QTest::newRow("umlaut, two bytes") << QByteArray("M\xc3\xbctze") << QByteArray("M\xc3\xbctze");
+        QTest::newRow("four bytes, U+1F327") << QByteArray("\xf0\x9f\x8c\xa7") << QByteArray("\xf0\x9f\x8c\xa7");
+        QTest::newRow("highest, U+10FFFF") << QByteArray("\xf4\x8f\xbf\xbf") << QByteArray("\xf4\x8f\xbf\xbf");
+        QTest::newRow("control characters stay") << QByteArray("a\x1b]0;t\x07") << QByteArray("a\x1b]0;t\x07");
+        QTest::newRow("a backslash") << QByteArray("a\\x41") << QByteArray("a\\\\x41");
+        QTest::newRow("a byte alone") << QByteArray("a\xff") << QByteArray("a\\xFF");
+        QTest::newRow("a continuation byte alone") << QByteArray("\x80z") << QByteArray("\\x80z");
+        QTest::newRow("a lead byte before ASCII") << QByteArray("\xc3(") << QByteArray("\\xC3(");
+        QTest::newRow("a lead byte at the end") << QByteArray("a\xe2\x82") << QByteArray("a\\xE2\\x82");
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QByteArray("\\xC0\\xAF");
+        QTest::newRow("overlong, three bytes") << QByteArray("\xe0\x80\xaf") << QByteArray("\\xE0\\x80\\xAF");
+        QTest::newRow("lowest three bytes, U+0800") << QByteArray("\xe0\xa0\x80") << QByteArray("\xe0\xa0\x80");
+        QTest::newRow("a surrogate, U+D800") << QByteArray("\xed\xa0\x80") << QByteArray("\\xED\\xA0\\x80");
+        QTest::newRow("last before the surrogates, U+D7FF") << QByteArray("\xed\x9f\xbf") << QByteArray("\xed\x9f\xbf");
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QByteArray("\\xF4\\x90\\x80\\x80");
+        QTest::newRow("lead byte F5") << QByteArray("\xf5\x80\x80\x80") << QByteArray("\\xF5\\x80\\x80\\x80");
+    }
+    void memberText()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, text);
+        QCOMPARE(NetcdfMemberText(name), text);
     }
 
     // Anything but a regular file at the output's name stays as it is, and
