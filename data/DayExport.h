@@ -24,7 +24,7 @@ enum class ExportFormat { NetCdf, Csv };
 struct ExportTarget {
     QString output;             // the file to write
     ExportFormat format = ExportFormat::NetCdf;
-    bool replace = false;       // whether an existing file may be replaced
+    bool replace = false;       // whether an existing regular file may be replaced
     QChar decimalSeparator = QLatin1Char('.'); // for the CSV table
     QString program;            // e.g. "tropolux 0.1", for the netCDF history
 };

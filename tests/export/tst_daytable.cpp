@@ -14,6 +14,7 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -409,6 +410,10 @@ private slots:
         QFETCH(int, format);
         QFETCH(QString, name);
         QTemporaryDir source, folder;
+        const int unnamed = ::open(QFile::encodeName(folder.path()).constData(), O_TMPFILE | O_RDWR, 0600);
+        if (unnamed < 0)
+            QSKIP("the file system of the temporary folder has no unnamed files (O_TMPFILE)");
+        ::close(unnamed);
         const QString archive = WriteArchive(source, QStringLiteral("a.zip"), SoundDays(3));
         ExportTarget target;
         target.output = folder.filePath(name);
