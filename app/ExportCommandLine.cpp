@@ -1,6 +1,7 @@
 #include "app/ExportCommandLine.h"
 
 #include "data/DayExport.h"
+#include "data/Printable.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -26,6 +27,19 @@ void Print(std::FILE* stream, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
+}
+
+// A message for the terminal, line by line in printable form: names come
+// from the archive, the command line and the file system, and an escape
+// sequence among them must not reach the terminal as one. The library
+// shows names printable already (from their bytes, which only it has);
+// this holds for whatever else a message quotes.
+void Say(std::FILE* stream, const QString& message)
+{
+    QStringList lines = message.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = PrintableName(line);
+    Print(stream, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 // A bar on one terminal line, redrawn only when its tenth of a per cent
@@ -81,9 +95,11 @@ QString HelpText(const QCommandLineParser& parser, const QString& executable)
         "     written, but damaged interval files left out\n");
 }
 
-// The hidden file being written, for a signal that ends the export: it
-// removes the file, so that no half file is left. Set and cleared on the
-// export's thread, read by the handler alone.
+// A hidden file of the output's, for a signal that ends the export: it
+// removes the file, so that no half file is left. Where the output is
+// written without a name there is none, or one for milliseconds; on a file
+// system without unnamed files it is the output itself until its end. Set
+// and cleared on the export's thread, read by the handler alone.
 char HiddenPath[4096];
 volatile std::sig_atomic_t HiddenPathSet = 0;
 
@@ -139,9 +155,9 @@ int RunExportCommand(const QStringList& arguments)
                                  QStringLiteral("Das Zip-Archiv mit den Intervalldateien / the zip archive of interval files"));
 
     const auto refuse = [&](const QString& why) {
-        Print(stderr, QStringLiteral("%1 export: %2\n„%1 export --help“ nennt die Optionen. / “%1 export --help” "
-                                     "lists the options.\n")
-                          .arg(executable, why));
+        Say(stderr, QStringLiteral("%1 export: %2").arg(executable, why));
+        Print(stderr, QStringLiteral("„%1 export --help“ nennt die Optionen. / “%1 export --help” lists the options.\n")
+                          .arg(PrintableName(executable)));
         return ExportFailed;
     };
     if (!parser.parse(arguments))
@@ -213,22 +229,22 @@ int RunExportCommand(const QStringList& arguments)
     progress.day = [&](qsizetype done, qsizetype total) { bar.day(done, total); };
     progress.skipped = [&](const QString& message) {
         bar.clear();
-        Print(stderr, message + QLatin1Char('\n'));
+        Say(stderr, message);
     };
     const ExportResult result = ExportArchive(positional.first(), days[0], days[1], target, progress);
     bar.clear();
     if (!result.written) {
-        Print(stderr, QStringLiteral("%1 export: %2\n").arg(executable, result.failure));
+        Say(stderr, QStringLiteral("%1 export: %2").arg(executable, result.failure));
         return ExportFailed;
     }
-    Print(stdout, QStringLiteral("„%1“ geschrieben: %2 %3, %4 %5; %6 %7 übergangen.\n")
-                      .arg(target.output)
-                      .arg(result.days)
-                      .arg(result.days == 1 ? QStringLiteral("Tag") : QStringLiteral("Tage"))
-                      .arg(result.intervals)
-                      .arg(result.intervals == 1 ? QStringLiteral("Intervall") : QStringLiteral("Intervalle"))
-                      .arg(result.skipped)
-                      .arg(result.skipped == 1 ? QStringLiteral("Intervalldatei") : QStringLiteral("Intervalldateien")));
+    Say(stdout, QStringLiteral("„%1“ geschrieben: %2 %3, %4 %5; %6 %7 übergangen.")
+                    .arg(PrintableName(target.output))
+                    .arg(result.days)
+                    .arg(result.days == 1 ? QStringLiteral("Tag") : QStringLiteral("Tage"))
+                    .arg(result.intervals)
+                    .arg(result.intervals == 1 ? QStringLiteral("Intervall") : QStringLiteral("Intervalle"))
+                    .arg(result.skipped)
+                    .arg(result.skipped == 1 ? QStringLiteral("Intervalldatei") : QStringLiteral("Intervalldateien")));
     return result.skipped > 0 ? ExportWrittenSkipping : ExportWritten;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/ArchiveDays.h"
 #include "data/IntervalReader.h"
+#include "data/Printable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -224,7 +225,7 @@ std::unique_ptr<ArchiveIntervals> ArchiveIntervals::Open(const QString& archiveP
     }
     std::unique_ptr<ArchiveIntervals> reader(new ArchiveIntervals);
     reader->zip_ = std::make_unique<Zip>();
-    reader->archiveName_ = QFileInfo(archivePath).fileName();
+    reader->archiveName_ = PrintableName(QFileInfo(archivePath).fileName());
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = WindowedFile::Open(archivePath, &error);
@@ -233,7 +234,7 @@ std::unique_ptr<ArchiveIntervals> ArchiveIntervals::Open(const QString& archiveP
         if (source)
             zip_source_free(source);
         *problem = QStringLiteral("Das Zip-Archiv „%1“ lässt sich nicht lesen: %2.")
-                       .arg(archivePath, ZipErrorText(&error));
+                       .arg(PrintableName(archivePath), ZipErrorText(&error));
         zip_error_fini(&error);
         return nullptr;
     }
@@ -243,7 +244,7 @@ std::unique_ptr<ArchiveIntervals> ArchiveIntervals::Open(const QString& archiveP
     const zip_int64_t entries = zip_get_num_entries(zip, 0);
     if (entries < 0 || entries > std::numeric_limits<std::uint32_t>::max()) {
         *problem = QStringLiteral("Das Zip-Archiv „%1“ ist beschädigt: sein Inhaltsverzeichnis passt nicht zur Datei.")
-                       .arg(archivePath);
+                       .arg(PrintableName(archivePath));
         return nullptr;
     }
     // Twelve bytes a member in the range; the names are asked for again
@@ -278,13 +279,15 @@ std::unique_ptr<ArchiveIntervals> ArchiveIntervals::Open(const QString& archiveP
 }
 
 template <class Fault>
-void ArchiveIntervals::skip(ArchiveDay& day, const QString& member, Fault fault) const
+void ArchiveIntervals::skip(ArchiveDay& day, const QByteArray& member, Fault fault) const
 {
     if (day.skipped.size() >= MaxNamedPerDay) {
         ++day.unnamed;
         return;
     }
-    day.skipped << QStringLiteral("Archiv „%1“, Datei „%2“: %3. Sie wird übergangen.").arg(archiveName_, member, fault());
+    // The fault may quote the member's contents: printable too.
+    day.skipped << QStringLiteral("Archiv „%1“, Datei „%2“: %3. Sie wird übergangen.")
+                       .arg(archiveName_, PrintableName(member), PrintableName(fault()));
 }
 
 ArchiveDay ArchiveIntervals::readDay(qsizetype index)
@@ -302,14 +305,16 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index)
 void ArchiveIntervals::readMember(const Member& member, ArchiveDay& day)
 {
     zip_t* zip = zip_->archive;
-    const QString name = QString::fromUtf8(zip_get_name(zip, member.index, ZIP_FL_ENC_RAW));
+    // The name's bytes as they are: messages show them printable, the
+    // netCDF file keeps them (NetcdfMemberText).
+    const QByteArray name(zip_get_name(zip, member.index, ZIP_FL_ENC_RAW));
     if (member.minute < 0) {
         skip(day, name, [&] { return QStringLiteral("ihr Name trägt keine gültige Anfangszeit (hhmm nach dem Datum)"); });
         return;
     }
     if (!day.intervals.empty() && day.intervals.back().startMinute == member.minute) {
         skip(day, name, [&] { return QStringLiteral("sie beginnt zur selben Zeit wie „%1“")
-                                             .arg(day.intervals.back().fileName); });
+                                             .arg(PrintableName(day.intervals.back().fileName)); });
         return;
     }
     zip_stat_t stat;
@@ -351,7 +356,7 @@ void ArchiveIntervals::readMember(const Member& member, ArchiveDay& day)
         return;
     }
 
-    ReadOutcome<IntervalReading> outcome = ParseIntervalFile(name, std::string_view(buffer_.data(), size));
+    ReadOutcome<IntervalReading> outcome = ParseIntervalFile(PrintableName(name), std::string_view(buffer_.data(), size));
     if (!outcome.ok()) {
         const ReadFailure& failure = outcome.failure;
         skip(day, name, [&] { return failure.kind == ReadFailure::Kind::BadItem

@@ -7,6 +7,7 @@
 
 #include "data/DayIntervals.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -23,8 +24,8 @@ namespace tropolux {
 // their start time, and a German message for each member left out.
 struct ArchiveDay {
     QDate day;
-    std::vector<DayInterval> intervals; // each with a reading
-    QStringList skipped;
+    std::vector<DayInterval> intervals; // each with a reading, and its name's bytes
+    QStringList skipped;                // names shown printable (PrintableName)
     // Members left out beyond the first MaxNamedPerDay, counted alone: a
     // damaged or hostile archive may hold a day of thousands.
     qsizetype unnamed = 0;
@@ -63,13 +64,14 @@ private:
 
     ArchiveIntervals() = default;
     void readMember(const Member& member, ArchiveDay& day);
-    // Notes a member left out: by name, as long as the day has room.
+    // Notes a member left out: by the printable form of its name, as long
+    // as the day has room.
     template <class Fault>
-    void skip(ArchiveDay& day, const QString& member, Fault fault) const;
+    void skip(ArchiveDay& day, const QByteArray& member, Fault fault) const;
 
     struct Zip;
     std::unique_ptr<Zip> zip_;
-    QString archiveName_;
+    QString archiveName_; // printable, for messages
     QList<QDate> days_;
     // Members of each day, sorted by start time then by name; dayStarts_[i]
     // is the first of day i, and one more marks the end.

@@ -5,23 +5,22 @@
 #include "data/DayIndex.h"
 #include "data/DayTableCsv.h"
 #include "data/NetcdfDays.h"
+#include "data/OutputFile.h"
+#include "data/Printable.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <cstdio>
-#include <memory>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,200 +28,174 @@ namespace tropolux {
 
 namespace {
 
-// The days in one of the two formats, written to the hidden file.
+// The days in one of the two formats, written to the output file.
 class DaySink {
 public:
     virtual ~DaySink() = default;
-    virtual bool create(const QString& path) = 0;
+    virtual OutputFile::Writer writer() const = 0;
+    virtual bool open(OutputFile& file) = 0;
     virtual bool append(QDate day, const std::vector<DayInterval>& intervals) = 0;
-    virtual bool close() = 0;
+    virtual bool close(OutputFile& file) = 0;
     virtual QString error() const = 0;
 };
 
 class NetcdfSink : public DaySink {
 public:
-    explicit NetcdfSink(NetcdfHeader header) : header_(std::move(header)) {}
-    bool create(const QString& path) override { return file_.create(path, header_); }
+    NetcdfSink(NetcdfHeader header, QString output) : header_(std::move(header)), output_(std::move(output)) {}
+    OutputFile::Writer writer() const override { return OutputFile::Writer::Name; }
+    bool open(OutputFile& file) override
+    {
+        if (!file_.create(file.path(), header_, output_))
+            return false;
+        file.opened();
+        return true;
+    }
     bool append(QDate day, const std::vector<DayInterval>& intervals) override
     {
         return file_.appendDay(day, intervals);
     }
-    bool close() override { return file_.close(); }
-    QString error() const override { return file_.error(); }
+    bool close(OutputFile& file) override { return file_.close() && file.closed(failure_); }
+    QString error() const override { return failure_.isEmpty() ? file_.error() : failure_; }
 
 private:
     NetcdfHeader header_;
+    QString output_;
     NetcdfDays file_;
+    QString failure_;
 };
 
 class CsvSink : public DaySink {
 public:
-    explicit CsvSink(QChar decimalSeparator)
-        : decimal_(decimalSeparator), list_(ListSeparatorFor(decimalSeparator))
+    CsvSink(QChar decimalSeparator, QString output)
+        : decimal_(decimalSeparator), list_(ListSeparatorFor(decimalSeparator)), output_(std::move(output))
     {
     }
-    bool create(const QString& path) override
+    OutputFile::Writer writer() const override { return OutputFile::Writer::Descriptor; }
+    bool open(OutputFile& file) override
     {
-        file_.setFileName(path);
-        return file_.open(QIODevice::WriteOnly | QIODevice::Truncate) && write(DayTableCsvHeader(list_));
+        fd_ = file.descriptor();
+        return write(DayTableCsvHeader(list_));
     }
     bool append(QDate day, const std::vector<DayInterval>& intervals) override
     {
         return write(DayTableCsvRows(day, intervals, decimal_, list_));
     }
-    bool close() override
-    {
-        const bool ok = file_.flush() && ::fsync(file_.handle()) == 0;
-        file_.close();
-        return ok && file_.error() == QFileDevice::NoError;
-    }
+    bool close(OutputFile&) override { return true; }
     QString error() const override
     {
-        return QStringLiteral("Die Tabelle „%1“ ließ sich nicht schreiben: %2.").arg(file_.fileName(), file_.errorString());
+        return QStringLiteral("Die Tabelle „%1“ ließ sich nicht schreiben: %2.").arg(PrintableName(output_), reason_);
     }
 
 private:
-    bool write(const QByteArray& bytes) { return file_.write(bytes) == bytes.size(); }
+    // A day at a time, straight to the file: each write is large already,
+    // and the system's own reason is kept when one fails.
+    bool write(const QByteArray& bytes)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t written = ::write(fd_, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0) {
+                reason_ = qt_error_string(errno);
+                return false;
+            }
+            done += written;
+        }
+        return true;
+    }
 
     QChar decimal_;
     QChar list_;
-    QFile file_;
-};
-
-// The hidden file beside the output, removed unless it is put in place.
-class HiddenOutput {
-public:
-    explicit HiddenOutput(const QString& output)
-        : output_(QFileInfo(output).absoluteFilePath()),
-          temporary_(QFileInfo(output_).absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(output).fileName())))
-    {
-    }
-
-    ~HiddenOutput()
-    {
-        if (!placed_ && !path_.isEmpty())
-            QFile::remove(path_);
-    }
-
-    bool open(QString& failure)
-    {
-        temporary_.setAutoRemove(false);
-        if (!temporary_.open()) {
-            failure = QStringLiteral("In „%1“ lässt sich keine Datei anlegen: %2.")
-                          .arg(QFileInfo(output_).absolutePath(), temporary_.errorString());
-            return false;
-        }
-        path_ = temporary_.fileName();
-        temporary_.close();
-        return true;
-    }
-
-    const QString& path() const { return path_; }
-
-    // Gives the file the permissions a new file gets, then its name.
-    bool place(bool replace, QString& failure)
-    {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        const QByteArray from = QFile::encodeName(path_);
-        const QByteArray to = QFile::encodeName(output_);
-        ::chmod(from.constData(), 0666 & ~mask);
-        int status = 0;
-        if (replace) {
-            status = std::rename(from.constData(), to.constData());
-        } else {
-            // A file that has appeared since the check is not replaced either.
-            status = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-            if (status != 0 && (errno == EINVAL || errno == ENOSYS)) {
-                status = ::link(from.constData(), to.constData());
-                if (status == 0)
-                    ::unlink(from.constData());
-            }
-        }
-        if (status != 0) {
-            failure = errno == EEXIST
-                ? QStringLiteral("„%1“ gibt es inzwischen; sie wird nicht überschrieben.").arg(output_)
-                : QStringLiteral("„%1“ ließ sich nicht anlegen: %2.").arg(output_, qt_error_string(errno));
-            return false;
-        }
-        placed_ = true;
-        return true;
-    }
-
-private:
     QString output_;
-    QTemporaryFile temporary_;
-    QString path_;
-    bool placed_ = false;
+    int fd_ = -1;
+    QString reason_;
 };
 
 std::unique_ptr<DaySink> MakeSink(const ExportTarget& target, const QString& archivePath, QDate first, QDate last)
 {
     if (target.format == ExportFormat::Csv)
-        return std::make_unique<CsvSink>(target.decimalSeparator);
+        return std::make_unique<CsvSink>(target.decimalSeparator, target.output);
     NetcdfHeader header;
     header.source = QFileInfo(archivePath).fileName();
     header.history = QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + target.program
         + QStringLiteral(" export");
     header.firstDay = first;
     header.lastDay = last;
-    return std::make_unique<NetcdfSink>(header);
+    return std::make_unique<NetcdfSink>(header, target.output);
+}
+
+// The days asked for, as a message tells them, with a blank before: an
+// open end stays open. Empty when neither end is asked for.
+QString AskedRange(QDate from, QDate to)
+{
+    const auto date = [](QDate day) { return day.toString(QStringLiteral("dd.MM.yyyy")); };
+    if (from.isValid() && to.isValid())
+        return from == to ? QStringLiteral(" am %1").arg(date(from))
+                          : QStringLiteral(" vom %1 bis %2").arg(date(from), date(to));
+    if (from.isValid())
+        return QStringLiteral(" ab dem %1").arg(date(from));
+    if (to.isValid())
+        return QStringLiteral(" bis zum %1").arg(date(to));
+    return {};
+}
+
+// The days of one export: those the file says it holds, and those asked
+// for, as AskedRange tells them.
+struct DaySpan {
+    QDate first;
+    QDate last;
+    QString asked;
+};
+
+void Tell(const ExportProgress& progress, const QString& message)
+{
+    if (progress.skipped)
+        progress.skipped(message);
+}
+
+// Names and counts what a day leaves out, and takes out the intervals that
+// netCDF cannot hold: either format holds the same intervals.
+void LeaveOut(ArchiveDay& day, const QString& archiveName, ExportResult& result, const ExportProgress& progress)
+{
+    for (const QString& message : day.skipped) {
+        ++result.skipped;
+        Tell(progress, message);
+    }
+    if (day.unnamed > 0) {
+        result.skipped += day.unnamed;
+        Tell(progress, QStringLiteral("Vom %1 werden %2 weitere Dateien übergangen.")
+                           .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))
+                           .arg(day.unnamed));
+    }
+    std::erase_if(day.intervals, [&](const DayInterval& interval) {
+        const QString problem = NetcdfFieldProblem(interval);
+        if (problem.isEmpty())
+            return false;
+        ++result.skipped;
+        Tell(progress, QStringLiteral("Archiv „%1“, Datei „%2“: %3. Sie wird übergangen.")
+                           .arg(archiveName, PrintableName(interval.fileName), problem));
+        return true;
+    });
 }
 
 // Writes the days that `next` hands out, one at a time, until it gives an
 // invalid day.
 template <class NextDay>
-ExportResult WriteDays(const QString& archivePath, QDate first, QDate last, const ExportTarget& target,
+ExportResult WriteDays(const QString& archivePath, const DaySpan& span, const ExportTarget& target,
                        const ExportProgress& progress, NextDay next)
 {
     ExportResult result;
-    HiddenOutput hidden(target.output);
-    if (!hidden.open(result.failure))
+    const QString archiveName = PrintableName(QFileInfo(archivePath).fileName());
+    OutputFile file(target.output, progress.hidden);
+    const std::unique_ptr<DaySink> sink = MakeSink(target, archivePath, span.first, span.last);
+    if (!file.create(sink->writer(), result.failure))
         return result;
-    // Told before the hidden file goes, whichever way this returns.
-    struct Gone {
-        const ExportProgress& progress;
-        ~Gone()
-        {
-            if (progress.hidden)
-                progress.hidden(QString());
-        }
-    } gone{progress};
-    if (progress.hidden)
-        progress.hidden(hidden.path());
-    std::unique_ptr<DaySink> sink = MakeSink(target, archivePath, first, last);
-    if (!sink->create(hidden.path())) {
+    if (!sink->open(file)) {
         result.failure = sink->error();
         return result;
     }
-    for (;;) {
-        ArchiveDay day = next();
-        if (!day.day.isValid())
-            break;
-        for (const QString& message : day.skipped) {
-            ++result.skipped;
-            if (progress.skipped)
-                progress.skipped(message);
-        }
-        if (day.unnamed > 0) {
-            result.skipped += day.unnamed;
-            if (progress.skipped)
-                progress.skipped(QStringLiteral("Vom %1 werden %2 weitere Dateien übergangen.")
-                                     .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))
-                                     .arg(day.unnamed));
-        }
-        // The same intervals in either format: what netCDF cannot hold is
-        // left out of the table too.
-        std::erase_if(day.intervals, [&](const DayInterval& interval) {
-            const QString problem = NetcdfFieldProblem(interval);
-            if (problem.isEmpty())
-                return false;
-            ++result.skipped;
-            if (progress.skipped)
-                progress.skipped(QStringLiteral("Archiv „%1“, Datei „%2“: %3. Sie wird übergangen.")
-                                     .arg(QFileInfo(archivePath).fileName(), interval.fileName, problem));
-            return true;
-        });
+    for (ArchiveDay day = next(); day.day.isValid(); day = next()) {
+        LeaveOut(day, archiveName, result, progress);
         if (day.intervals.empty())
             continue;
         if (!sink->append(day.day, day.intervals)) {
@@ -232,20 +205,16 @@ ExportResult WriteDays(const QString& archivePath, QDate first, QDate last, cons
         ++result.days;
         result.intervals += static_cast<qsizetype>(day.intervals.size());
     }
-    if (!sink->close()) {
+    if (!sink->close(file)) {
         result.failure = sink->error();
         return result;
     }
     if (result.intervals == 0) {
-        result.failure = QStringLiteral("Im Archiv „%1“ gibt es %2 keine lesbare Intervalldatei; es wird nichts geschrieben.")
-                             .arg(QFileInfo(archivePath).fileName(),
-                                  first == last ? QStringLiteral("am %1").arg(first.toString(QStringLiteral("dd.MM.yyyy")))
-                                                : QStringLiteral("vom %1 bis %2")
-                                                      .arg(first.toString(QStringLiteral("dd.MM.yyyy")),
-                                                           last.toString(QStringLiteral("dd.MM.yyyy"))));
+        result.failure = QStringLiteral("Im Archiv „%1“ gibt es%2 keine lesbare Intervalldatei; es wird nichts geschrieben.")
+                             .arg(archiveName, span.asked);
         return result;
     }
-    result.written = hidden.place(target.replace, result.failure);
+    result.written = file.place(target.replace, result.failure);
     return result;
 }
 
@@ -320,18 +289,13 @@ QString ExportTargetProblem(const ExportTarget& target, const QString& archivePa
     if (QDir::match(AllIntervalFilesPattern(), output.fileName()))
         return QStringLiteral("„%1“ wird nicht geschrieben: Dateien namens „%2“ gelten als Intervalldateien und werden "
                               "beim Beenden von Tropolux gelöscht. Bitte einen anderen Namen wählen.")
-            .arg(output.fileName(), AllIntervalFilesPattern());
+            .arg(PrintableName(output.fileName()), AllIntervalFilesPattern());
     if (!output.absoluteDir().exists())
-        return QStringLiteral("Den Ordner „%1“ für „%2“ gibt es nicht.").arg(output.absolutePath(), output.fileName());
+        return QStringLiteral("Den Ordner „%1“ für „%2“ gibt es nicht.")
+            .arg(PrintableName(output.absolutePath()), PrintableName(output.fileName()));
     if (SameFile(target.output, archivePath))
-        return QStringLiteral("„%1“ ist das Archiv selbst; es wird nicht überschrieben.").arg(target.output);
-    if (output.exists() || output.isSymLink()) {
-        if (output.isDir())
-            return QStringLiteral("„%1“ ist ein Ordner.").arg(target.output);
-        if (!target.replace)
-            return QStringLiteral("„%1“ gibt es schon; sie wird nicht überschrieben (--force erlaubt es).").arg(target.output);
-    }
-    return {};
+        return QStringLiteral("„%1“ ist das Archiv selbst; es wird nicht überschrieben.").arg(PrintableName(target.output));
+    return OutputNameProblem(target.output, target.replace);
 }
 
 ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, const ExportTarget& target,
@@ -346,21 +310,17 @@ ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, con
     if (!archive)
         return result;
     const QList<QDate>& days = archive->days();
-    const QDate first = from.isValid() ? from : days.value(0);
-    const QDate last = to.isValid() ? to : (days.isEmpty() ? QDate() : days.last());
+    const QString asked = AskedRange(from, to);
     if (days.isEmpty()) {
-        const QString range = !first.isValid() ? QString()
-            : first == last ? QStringLiteral(" am %1").arg(first.toString(QStringLiteral("dd.MM.yyyy")))
-                            : QStringLiteral(" vom %1 bis %2").arg(first.toString(QStringLiteral("dd.MM.yyyy")),
-                                                                   last.toString(QStringLiteral("dd.MM.yyyy")));
         result.failure = QStringLiteral("Das Archiv „%1“ enthält%2 keine Intervalldateien "
                                         "(Tropolux_JJJJMMTThhmm….csv); es wird nichts geschrieben.")
-                             .arg(QFileInfo(archivePath).fileName(), range);
+                             .arg(PrintableName(QFileInfo(archivePath).fileName()), asked);
         return result;
     }
+    const DaySpan span{from.isValid() ? from : days.first(), to.isValid() ? to : days.last(), asked};
     DaysAhead ahead(*archive);
     qsizetype next = 0;
-    return WriteDays(archivePath, first, last, target, progress, [&]() -> ArchiveDay {
+    return WriteDays(archivePath, span, target, progress, [&]() -> ArchiveDay {
         if (next == days.size())
             return {};
         ArchiveDay day = ahead.take();
@@ -380,7 +340,7 @@ ExportResult ExportDay(QDate day, const std::vector<DayInterval>& intervals, con
         return result;
     }
     bool handedOut = false;
-    return WriteDays(archivePath, day, day, target, progress, [&]() -> ArchiveDay {
+    return WriteDays(archivePath, {day, day, AskedRange(day, day)}, target, progress, [&]() -> ArchiveDay {
         if (handedOut)
             return {};
         handedOut = true;
@@ -397,14 +357,14 @@ ExportResult ExportDay(QDate day, const std::vector<DayInterval>& intervals, con
             if (interval.reading && interval.startMinute >= 0 && !whole.intervals.empty()
                 && whole.intervals.back().startMinute == interval.startMinute)
                 whole.skipped << QStringLiteral("„%1“ beginnt zur selben Zeit wie „%2“ und wird nicht exportiert.")
-                                     .arg(interval.fileName, whole.intervals.back().fileName);
+                                     .arg(PrintableName(interval.fileName), PrintableName(whole.intervals.back().fileName));
             else if (interval.reading && interval.startMinute >= 0)
                 whole.intervals.push_back(interval);
             else if (!interval.reading)
-                whole.skipped << interval.failure.message() + QStringLiteral(" Sie wird nicht exportiert.");
+                whole.skipped << PrintableName(interval.failure.message()) + QStringLiteral(" Sie wird nicht exportiert.");
             else
                 whole.skipped << QStringLiteral("„%1“ trägt keine gültige Anfangszeit im Namen und wird nicht exportiert.")
-                                     .arg(interval.fileName);
+                                     .arg(PrintableName(interval.fileName));
         }
         return whole;
     });

@@ -3,9 +3,9 @@
 // Export of interval files to one netCDF file or CSV table: a range of days
 // read straight from an archive (the command line), or the day that the
 // window has picked and extracted. Both write the same layout through the
-// same writers. The output appears whole or not at all: it is written to a
-// hidden file beside it and renamed at the end, and an existing file is
-// replaced only when asked to.
+// same writers. The output appears whole or not at all, and an existing
+// file is replaced only when asked to and only when it is a regular file
+// (OutputFile). Every message names the output and shows names printable.
 
 #include "data/DayIntervals.h"
 
@@ -24,7 +24,7 @@ enum class ExportFormat { NetCdf, Csv };
 struct ExportTarget {
     QString output;             // the file to write
     ExportFormat format = ExportFormat::NetCdf;
-    bool replace = false;       // whether an existing file may be replaced
+    bool replace = false;       // whether an existing regular file may be replaced
     QChar decimalSeparator = QLatin1Char('.'); // for the CSV table
     QString program;            // e.g. "tropolux 0.1", for the netCDF history
 };
@@ -42,16 +42,18 @@ struct ExportProgress {
     std::function<void(const QString& message)> skipped;
     // After each day: days read so far, of how many.
     std::function<void(qsizetype done, qsizetype total)> day;
-    // The hidden file being written, once it is there, and an empty name
+    // A hidden file of the output's, while there is one, and an empty name
     // once it has gone or become the output: a program that is ended by a
-    // signal removes it.
+    // signal removes it. Where the output is written without a name there
+    // is one for a few milliseconds at most, or none.
     std::function<void(const QString& path)> hidden;
 };
 
 // A German message when `target` must not be written at all: a name that
 // the viewer takes for an interval file (its exit deletes those), a folder
-// that is not there, an existing file without `replace`, a folder in its
-// place, or the archive itself. Empty when it may be written.
+// that is not there, the archive itself, an existing file without
+// `replace`, or anything but a regular file in its place (a folder, FIFO,
+// device, socket or symbolic link). Empty when it may be written.
 QString ExportTargetProblem(const ExportTarget& target, const QString& archivePath);
 
 // Exports the interval files of `archivePath` from `from` to `to` (an

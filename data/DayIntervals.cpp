@@ -1,6 +1,7 @@
 #include "data/DayIntervals.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace tropolux {
 
@@ -26,7 +27,7 @@ std::vector<DayInterval> ReadDayIntervals(const QString& dataDir, const QStringL
     day.reserve(fileNames.size());
     for (const QString& name : fileNames) {
         DayInterval interval;
-        interval.fileName = name;
+        interval.fileName = QFile::encodeName(name);
         const std::optional<IntervalStart> start = IntervalStartOfName(name);
         interval.startMinute = start ? start->minute : -1;
         ReadOutcome<IntervalReading> outcome = ReadIntervalFile(dir.filePath(name));

@@ -4,6 +4,7 @@
 // and counts, or why it could not be read.
 #include "data/IntervalReader.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,9 @@
 namespace tropolux {
 
 struct DayInterval {
-    QString fileName;
+    // The name's bytes as the archive or the folder holds them: they need
+    // not be UTF-8, and whoever shows or stores the name says how.
+    QByteArray fileName;
     // Start of the interval in minutes after midnight, MEZ, as the list
     // shows it: hour and minute from the file's name.
     int startMinute = 0;

@@ -3,9 +3,11 @@
 #include "chart/ClassSpans.h"
 #include "data/DayTableCsv.h"
 #include "data/IntervalRecord.h"
+#include "data/Printable.h"
 
 #include <QFile>
 
+#include <H5public.h>
 #include <netcdf.h>
 
 #include <algorithm>
@@ -35,6 +37,39 @@ constexpr int DeflateLevel = 1;
 constexpr std::size_t CachedCountChunks = 2;
 constexpr std::size_t CachedValueBytes = 256 * 1024;
 
+// The length of the well-formed UTF-8 character at `at` (Unicode's table
+// of well-formed byte sequences: no overlong forms, no surrogates, nothing
+// above U+10FFFF), or 0 when none starts there.
+int Utf8CharacterLength(const QByteArray& bytes, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80; // the range of the second byte
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : low;
+        high = lead == 0xed ? 0x9f : high;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : low;
+        high = lead == 0xf4 ? 0x8f : high;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size() || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if ((byte(at + k) & 0xc0) != 0x80)
+            return 0;
+    return length;
+}
+
 std::int64_t MinutesSinceEpochUtc(QDate day, int startMinute)
 {
     static const qint64 Epoch = QDate(1970, 1, 1).toJulianDay();
@@ -55,13 +90,21 @@ bool NetcdfDays::check(int status, const char* what)
         return true;
     if (error_.isEmpty())
         error_ = QStringLiteral("Die netCDF-Datei „%1“ ließ sich nicht schreiben (%2): %3.")
-                     .arg(path_, QString::fromLatin1(what), QString::fromLocal8Bit(nc_strerror(status)));
+                     .arg(PrintableName(shownAs_), QString::fromLatin1(what), QString::fromLocal8Bit(nc_strerror(status)));
     return false;
 }
 
-bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
+bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const QString& shownAs)
 {
-    path_ = path;
+    // A file that failed to be written (a full disk) cannot be closed: the
+    // netCDF library gives up on it, HDF5 keeps it, and at the program's
+    // end HDF5's own clean-up closes it again and crashes (Debian 12's
+    // netCDF 4.9.0 and HDF5 1.10.8). Every file that is written is closed
+    // on the way; the clean-up at the end is left out. It takes effect only
+    // before HDF5 starts, which the first nc_create() does.
+    static const bool noCleanUpAtExit = H5dont_atexit() >= 0;
+    Q_UNUSED(noCleanUpAtExit);
+    shownAs_ = shownAs;
     if (!check(nc_create(QFile::encodeName(path).constData(), NC_NETCDF4 | NC_CLOBBER, &ncid_), "nc_create"))
         return false;
     const int id = ncid_;
@@ -175,6 +218,11 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header)
     define("member", NC_CHAR, {time, memberLength}, &var_.member);
     text(var_.member, "_Encoding", QStringLiteral("utf-8"));
     text(var_.member, "long_name", QStringLiteral("interval file in the archive"));
+    text(var_.member, "comment",
+         QStringLiteral("The member's name as the archive holds it, byte for byte where it is valid UTF-8. "
+                        "Each byte that is not part of valid UTF-8 is written as \\xHH (two upper-case "
+                        "hexadecimal digits) and each backslash as \\\\, so that the name's bytes can be "
+                        "told back."));
 
     if (!ok)
         return false;
@@ -254,8 +302,7 @@ bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
     std::vector<short> code1(n);
     // Zeros after each text fill its width.
     std::vector<char> code2(n * MaxWeatherCodeBytes), code3(n * MaxWeatherCodeBytes), member(n * MaxMemberNameBytes);
-    const auto put = [](std::vector<char>& texts, std::size_t i, std::size_t width, const QString& text) {
-        const QByteArray bytes = text.toUtf8();
+    const auto put = [](std::vector<char>& texts, std::size_t i, std::size_t width, const QByteArray& bytes) {
         std::memcpy(texts.data() + i * width, bytes.constData(), std::min<std::size_t>(bytes.size(), width));
     };
     counts_.resize(n * ClassMatrix::Cells);
@@ -270,9 +317,9 @@ bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
         amount[i] = record.amount;
         particles[i] = record.particleCount;
         code1[i] = record.weatherCode1;
-        put(code2, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode2));
-        put(code3, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode3));
-        put(member, i, MaxMemberNameBytes, interval.fileName);
+        put(code2, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode2).toUtf8());
+        put(code3, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode3).toUtf8());
+        put(member, i, MaxMemberNameBytes, NetcdfMemberText(interval.fileName));
         // Cell numbers run (j - 1) * 32 + k: velocity rows, diameter
         // columns, as the variable's dimensions.
         const ClassMatrix& counts = interval.reading->counts;
@@ -307,16 +354,38 @@ QString NetcdfFieldProblem(const DayInterval& interval)
     if (!interval.reading)
         return {};
     const auto tooLong = [](const char* what, const QString& text, qsizetype most) {
-        return QStringLiteral("%1 („%2“) ist länger als %3 Bytes").arg(QString::fromLatin1(what), text.left(40)).arg(most);
+        return QStringLiteral("%1 („%2“) ist länger als %3 Bytes")
+            .arg(QString::fromLatin1(what), PrintableName(text.left(40)))
+            .arg(most);
     };
     const IntervalRecord& record = interval.reading->record;
     if (const QString code = WeatherCodeWithoutEnclosing(record.weatherCode2); code.toUtf8().size() > MaxWeatherCodeBytes)
         return tooLong("Wettercode 2", code, MaxWeatherCodeBytes);
     if (const QString code = WeatherCodeWithoutEnclosing(record.weatherCode3); code.toUtf8().size() > MaxWeatherCodeBytes)
         return tooLong("Wettercode 3", code, MaxWeatherCodeBytes);
-    if (interval.fileName.toUtf8().size() > MaxMemberNameBytes)
-        return QStringLiteral("der Name ist länger als %1 Bytes").arg(MaxMemberNameBytes);
+    if (NetcdfMemberText(interval.fileName).size() > MaxMemberNameBytes)
+        return QStringLiteral("der Name ist in der netCDF-Datei länger als %1 Bytes").arg(MaxMemberNameBytes);
     return {};
+}
+
+QByteArray NetcdfMemberText(const QByteArray& name)
+{
+    QByteArray text;
+    text.reserve(name.size());
+    for (qsizetype i = 0; i < name.size();) {
+        const int length = Utf8CharacterLength(name, i);
+        if (length == 0) {
+            text += "\\x" + QByteArray::number(static_cast<unsigned char>(name[i]), 16).rightJustified(2, '0').toUpper();
+            ++i;
+        } else if (name[i] == '\\') {
+            text += "\\\\";
+            ++i;
+        } else {
+            text += name.mid(i, length);
+            i += length;
+        }
+    }
+    return text;
 }
 
 bool NetcdfDays::close()

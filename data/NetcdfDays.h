@@ -13,10 +13,12 @@
 //   number_of_particles(time, velocity_class, diameter_class)   int32, −1 = fill
 //   intensity, amount, particle_count, weather_code   one value per interval
 //   weather_code_2, weather_code_3 (time, code_length), member (time,
-//   member_length)             texts in UTF-8, padded with zero bytes
+//   member_length)             texts in UTF-8, padded with zero bytes; the
+//                              member's name in the form NetcdfMemberText gives
 
 #include "data/DayIntervals.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -39,6 +41,12 @@ inline constexpr int MaxMemberNameBytes = 128;
 // („…“) ist länger als 32 Bytes"; empty when it fits.
 QString NetcdfFieldProblem(const DayInterval& interval);
 
+// A member's name as the file keeps it: its bytes as they are where they
+// are valid UTF-8 (control characters too), each other byte as \xHH with
+// upper-case digits, and a backslash as \\, so that a reader can tell
+// the archive's bytes back without doubt. The variable's comment says so.
+QByteArray NetcdfMemberText(const QByteArray& name);
+
 // What the file says about itself.
 struct NetcdfHeader {
     QString source;    // the archive's file name, without folder
@@ -55,8 +63,9 @@ public:
     NetcdfDays& operator=(const NetcdfDays&) = delete;
 
     // Creates `path`, replacing a file there, and defines the layout. On
-    // false, error() says why.
-    bool create(const QString& path, const NetcdfHeader& header);
+    // false, error() says why, naming the file `shownAs` (the output that
+    // the file at `path` is to become).
+    bool create(const QString& path, const NetcdfHeader& header, const QString& shownAs);
     // Appends the intervals that have a reading, in the given order, which
     // must be that of their start times.
     bool appendDay(QDate day, const std::vector<DayInterval>& intervals);
@@ -70,7 +79,7 @@ private:
     bool check(int status, const char* what);
 
     int ncid_ = -1;
-    QString path_;
+    QString shownAs_;
     QString error_;
     qsizetype written_ = 0;
     struct Variables {

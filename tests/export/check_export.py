@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks an exported netCDF file or CSV table against the interval files in
+r"""Checks an exported netCDF file or CSV table against the interval files in
 the archive itself, read here with zipfile and the csv module, independently
 of the program:
 
@@ -10,7 +10,19 @@ netCDF: xarray's CF decoding of time must give each interval's start in UTC
 (MEZ - 1 h); netCDF4 gives every count, with the fill value exactly where the
 file holds -1, and every reading and code; `ncdump -h` must show the CF
 attributes. CSV: every line against the same files. --messages: the
-program's standard error must name every member that is left out.
+program's standard error must name every member that is left out, in the
+printable form of its name, and hold no control character.
+
+Member names are taken as the bytes the archive holds. The netCDF file
+keeps them in a form of its own: UTF-8 as it is, each byte that is not part
+of valid UTF-8 as \xHH and a backslash as \\. The program's messages show
+them as the terminal may: control characters and such bytes as \xhh.
+
+    check_export.py ARCHIVE --write-hostile DONOR
+
+writes ARCHIVE: members of 1 July 2009 whose names hold escape sequences,
+bytes that are no UTF-8 and a backslash, with contents taken from the
+interval files of DONOR, some of them damaged.
 """
 
 import argparse
@@ -27,7 +39,7 @@ import netCDF4
 import numpy as np
 import xarray as xr
 
-NAME = re.compile(r"(?i)^tropolux_(\d{8})(\d{2})(\d{2})[^/\\]*\.csv$")
+NAME = re.compile(rb"(?i)^tropolux_(\d{8})(\d{2})(\d{2})[^/]*\.csv\Z")
 MAX_BYTES = 1 << 20
 failures = 0
 
@@ -37,6 +49,44 @@ def check(what, holds):
     print(("ok   - " if holds else "FAIL - ") + what)
     if not holds:
         failures += 1
+
+
+def characters(raw):
+    """The name's bytes as (text, None) for each valid UTF-8 character and (None, byte) for each other byte."""
+    i = 0
+    while i < len(raw):
+        for length in (1, 2, 3, 4):
+            try:
+                yield raw[i:i + length].decode("utf-8"), None
+                i += length
+                break
+            except UnicodeDecodeError:
+                continue
+        else:
+            yield None, raw[i]
+            i += 1
+
+
+def escaped(raw):
+    """A member's name as the netCDF file must keep it."""
+    return "".join("\\\\" if text == "\\" else text if text is not None else f"\\x{byte:02X}"
+                   for text, byte in characters(raw))
+
+
+def printable(raw):
+    """A member's name as a message must show it."""
+    shown = []
+    for text, byte in characters(raw):
+        if text is not None and (text.isprintable() or text == " "):
+            shown.append(text)
+        else:
+            shown.extend(f"\\x{b:02x}" for b in (text.encode() if text is not None else bytes([byte])))
+    return "".join(shown)
+
+
+def raw_name(info):
+    """The name's bytes as the archive holds them: zipfile decodes names without the UTF-8 flag as CP437."""
+    return info.filename.encode("utf-8" if info.flag_bits & 0x800 else "cp437")
 
 
 def unenclosed(code):
@@ -69,10 +119,10 @@ def expected(archive_path, first, last):
     with zipfile.ZipFile(archive_path) as archive:
         listed = []
         for order, info in enumerate(archive.infolist()):
-            match = NAME.match(info.filename)
+            match = NAME.match(raw_name(info))
             if not match:
                 continue
-            day = datetime.datetime.strptime(match.group(1), "%Y%m%d").date()
+            day = datetime.datetime.strptime(match.group(1).decode(), "%Y%m%d").date()
             hour, minute = int(match.group(2)), int(match.group(3))
             if first <= day <= last:
                 # A name without a real time of day sorts first and is left out.
@@ -80,14 +130,15 @@ def expected(archive_path, first, last):
                 listed.append((day, start, order, info))
         listed.sort(key=lambda m: m[:3])
         for day, minute, _, info in listed:
+            raw = raw_name(info)
             if minute < 0:
-                skipped.append(info.filename)
+                skipped.append(raw)
                 continue
             if intervals and (intervals[-1]["day"], intervals[-1]["minute"]) == (day, minute):
-                skipped.append(info.filename)
+                skipped.append(raw)
                 continue
             if info.file_size > MAX_BYTES:
-                skipped.append(info.filename)
+                skipped.append(raw)
                 continue
             try:
                 with archive.open(info) as member:
@@ -95,16 +146,16 @@ def expected(archive_path, first, last):
                     if len(data) <= MAX_BYTES:
                         member.read()  # to the end, where the checksum is compared
             except (zipfile.BadZipFile, zlib.error, EOFError):
-                skipped.append(info.filename)
+                skipped.append(raw)
                 continue
             record = parse(data.decode("utf-8")) if len(data) <= MAX_BYTES else None
             # The netCDF file's texts are 32 and 128 bytes wide; an interval
             # whose texts are longer is left out of either format.
             if record is None or max(len(record["code2"].encode()), len(record["code3"].encode())) > 32 \
-                    or len(info.filename.encode()) > 128:
-                skipped.append(info.filename)
+                    or len(escaped(raw).encode()) > 128:
+                skipped.append(raw)
                 continue
-            record.update(day=day, minute=minute, member=info.filename)
+            record.update(day=day, minute=minute, member=escaped(raw))
             intervals.append(record)
     return intervals, skipped
 
@@ -162,9 +213,21 @@ def check_netcdf(path, intervals, source, first, last):
             check(f"{name} equals the file's float", values == [i[key] for i in intervals])
         for name, key in (("particle_count", "particles"), ("weather_code", "code1")):
             check(f"{name} equals the file's", [int(v) for v in nc[name][:]] == [i[key] for i in intervals])
-        for name, key in (("weather_code_2", "code2"), ("weather_code_3", "code3"), ("member", "member")):
+        for name, key in (("weather_code_2", "code2"), ("weather_code_3", "code3")):
             check(f"{name} equals the file's, without enclosing characters",
                   list(nc[name][:]) == [i[key] for i in intervals])
+        # The bytes of each record, read without netCDF4's decoding, which
+        # decodes the whole array at once and so shifts every record after
+        # a character of more than one byte.
+        member = nc["member"]
+        member.set_auto_chartostring(False)
+        members = [bytes(row).rstrip(b"\0").decode("utf-8", errors="replace") for row in np.asarray(member[:])]
+        wrong = [(got, want) for got, want in zip(members, [i["member"] for i in intervals]) if got != want]
+        check("member holds each name's bytes, UTF-8 as it is, other bytes as \\xHH, a backslash as \\\\"
+              + (": " + "; ".join(f"{got!r} for {want!r}" for got, want in wrong[:3]) if wrong else ""),
+              len(members) == n and not wrong)
+        comment = nc["member"].getncattr("comment") if "comment" in nc["member"].ncattrs() else ""
+        check("member's comment states that form", "\\xHH" in comment and "\\\\" in comment)
         velocity = nc["fall_velocity_bnds"][:]
         diameter = nc["diameter_bnds"][:]
         check("velocity bounds of classes 1-27 in m/s, fill beyond",
@@ -213,11 +276,53 @@ def check_csv(path, intervals, decimal):
     check("every line holds its file's readings" + (": " + "; ".join(wrong[:3]) if wrong else ""), not wrong)
 
 
+# Names as a damaged or hostile archive may hold them, all of 1 July 2009:
+# the bytes, and whether the member's contents are sound.
+HOSTILE_NAMES = [
+    (b"Tropolux_200907011200\x1b]0;owned\x07.csv", False),  # would set the terminal's title
+    (b"Tropolux_200907011205\xff\x1b[2J.csv", False),       # would clear the screen; no UTF-8
+    (b"Tropolux_200907011210\xff\xfe.csv", True),
+    (b"Tropolux_200907011210\x9b31m.csv", True),             # the same start: named and left out
+    (b"Tropolux_200907011215_\xc3(_\\x41.csv", True),        # a lead byte alone, and a backslash
+    (b"Tropolux_200907011220_M\xc3\xbctze.csv", True),       # valid UTF-8 stays as it is
+    (b"Tropolux_200907011225\x1b[0m.csv", True),             # a control character is UTF-8 too
+]
+
+
+class RawName(zipfile.ZipInfo):
+    """A member whose name goes into the archive as these bytes, without the UTF-8 flag."""
+
+    def __init__(self, raw):
+        super().__init__(raw.decode("cp437"), date_time=(2009, 7, 1, 12, 0, 0))
+        self.raw = raw
+        self.compress_type = zipfile.ZIP_DEFLATED
+
+    def _encodeFilenameFlags(self):
+        return self.raw, self.flag_bits
+
+
+def write_hostile(path, donor):
+    with zipfile.ZipFile(donor) as source:
+        contents = [source.read(info) for info in source.infolist() if NAME.match(raw_name(info))]
+    with zipfile.ZipFile(path, "w") as archive:
+        for number, (raw, sound) in enumerate(HOSTILE_NAMES):
+            data = contents[number % len(contents)]
+            if not sound:
+                at = data.index(b",0,", len(data) // 2)
+                data = data[:at] + b",abc," + data[at + 3:]
+            archive.writestr(RawName(raw), data)
+    with zipfile.ZipFile(path) as archive:
+        written = [raw_name(info) for info in archive.infolist()]
+    if written != [raw for raw, _ in HOSTILE_NAMES]:
+        sys.exit(f"{path}: the names read back are not those written: {written!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("archive")
-    parser.add_argument("--from", dest="first", required=True)
-    parser.add_argument("--to", dest="last", required=True)
+    parser.add_argument("--write-hostile", metavar="DONOR")
+    parser.add_argument("--from", dest="first")
+    parser.add_argument("--to", dest="last")
     parser.add_argument("--nc")
     parser.add_argument("--csv")
     parser.add_argument("--decimal", default=".")
@@ -225,10 +330,16 @@ def main():
     parser.add_argument("--source", help="the archive's name in the file, by default ARCHIVE's")
     parser.add_argument("--skipped", type=int, help="how many members must be left out")
     arguments = parser.parse_args()
+    if arguments.write_hostile:
+        write_hostile(arguments.archive, arguments.write_hostile)
+        return
+    if not arguments.first or not arguments.last:
+        parser.error("--from and --to are required")
     first = datetime.date.fromisoformat(arguments.first)
     last = datetime.date.fromisoformat(arguments.last)
     intervals, skipped = expected(arguments.archive, first, last)
-    print(f"# {len(intervals)} intervals expected, {len(skipped)} members left out: {', '.join(skipped)}")
+    print(f"# {len(intervals)} intervals expected, {len(skipped)} members left out: "
+          + ", ".join(printable(name) for name in skipped))
     if arguments.skipped is not None:
         check(f"{arguments.skipped} members are damaged or doubled in the range (found {len(skipped)})",
               len(skipped) == arguments.skipped)
@@ -237,9 +348,13 @@ def main():
     if arguments.csv:
         check_csv(arguments.csv, intervals, arguments.decimal)
     if arguments.messages:
-        said = open(arguments.messages, encoding="utf-8").read()
+        raw = open(arguments.messages, "rb").read()
+        said = raw.decode("utf-8", errors="replace")
+        controls = sorted({c for c in said if (ord(c) < 0x20 and c != "\n") or 0x7f <= ord(c) < 0xa0})
+        check("standard error holds valid UTF-8 and no control character but line ends"
+              + (f": {controls!r}" if controls else ""), not controls and "\ufffd" not in said)
         for name in skipped:
-            check(f"standard error names {name}", f"„{name}“" in said)
+            check(f"standard error names {printable(name)}", f"„{printable(name)}“" in said)
     sys.exit(1 if failures else 0)
 
 
