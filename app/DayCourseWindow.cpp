@@ -154,7 +154,8 @@ void DayCourseWindow::showInterval(int number)
 
 void DayCourseWindow::keyPressEvent(QKeyEvent* event)
 {
-    const int count = int(content_.course.intervals.size());
+    // The keys step through the list's entries; refused members have none.
+    const int count = ListedCount(content_.course);
     if (count == 0 || (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right && event->key() != Qt::Key_Home
                        && event->key() != Qt::Key_End)) {
         QWidget::keyPressEvent(event);

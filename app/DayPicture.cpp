@@ -280,8 +280,8 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
     const QRect& particles = g.particlePlot;
 
     // The mark first, so that the bar lies on it.
-    if (content.marked >= 1 && content.marked <= int(content.course.intervals.size())) {
-        const CourseInterval& interval = content.course.intervals[content.marked - 1];
+    if (const CourseInterval* markedInterval = ListedInterval(content.course, content.marked)) {
+        const CourseInterval& interval = *markedInterval;
         if (interval.startMinute >= 0) {
             const auto [from, to] = Columns(axis, interval.startMinute);
             const QRect band(QPoint(from - 3, plot.top()), QPoint(to + 3, particles.bottom()));
@@ -390,6 +390,16 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
         before = interval.cumulativeMm;
     }
     sum << QPointF(axis.xOfMinute(MinutesPerDay), ValueY(plot, before, sumTop));
+
+    // An unreadable or refused interval: red hatch over the plot's height,
+    // so that its gap is not taken for dry time.
+    for (const CourseInterval& interval : content.course.intervals) {
+        if (interval.startMinute < 0 || interval.readable)
+            continue;
+        const auto [from, to] = Columns(axis, interval.startMinute);
+        painter.fillRect(QRect(QPoint(from, plot.top()), QPoint(to, plot.bottom() - 1)),
+                         QBrush(UnreadableColour, Qt::BDiagPattern));
+    }
 
     // Bars: each interval's intensity at its start, five minutes wide;
     // nothing over dry time.

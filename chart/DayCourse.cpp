@@ -110,6 +110,23 @@ DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<
     return course;
 }
 
+const CourseInterval* ListedInterval(const DayCourse& course, int number)
+{
+    if (number < 1)
+        return nullptr;
+    for (const CourseInterval& interval : course.intervals) {
+        if (interval.number == number)
+            return &interval;
+    }
+    return nullptr;
+}
+
+int ListedCount(const DayCourse& course)
+{
+    return int(std::count_if(course.intervals.cbegin(), course.intervals.cend(),
+                             [](const CourseInterval& interval) { return interval.listed; }));
+}
+
 double AxisCeiling(double value)
 {
     if (!(value > 0))

@@ -445,6 +445,20 @@ private slots:
         QVERIFY2(tipAt(900).contains(QStringLiteral("größer als angegeben")), qPrintable(tipAt(900)));
         QVERIFY2(tipAt(360).contains(QStringLiteral("unplausibel, nicht in der Summe: negative Menge (-0,50 mm)")),
                  qPrintable(tipAt(360)));
+        // The list's third entry, 12:00, is the course's fourth interval:
+        // the mark lands on it, not on the refused member at 09:00.
+        ClickListEntry(*form_, 2);
+        QCOMPARE(window->markedInterval(), 3);
+        const QImage marked = ShownIn(*window);
+        const auto markNear = [&](int minute) {
+            int pixels = 0;
+            for (int x = qRound(axis.xOfMinute(minute)) - 6; x <= qRound(axis.xOfMinute(minute + 5)) + 6; ++x)
+                pixels += marked.pixelColor(x, BarRow(*window)) == MarkColour;
+            return pixels;
+        };
+        QVERIFY(markNear(720) > 0);
+        QCOMPARE(markNear(540), 0);
+
         DayPictureContent content;
         content.date = QStringLiteral("20090703");
         content.course = course;

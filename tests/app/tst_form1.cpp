@@ -501,16 +501,28 @@ private slots:
         ClickListEntry(form, 0);
         ClickListEntry(form, 1);
         QCOMPARE(messages.texts.size(), 2);
-        QVERIFY2(messages.texts.last().contains(bad) && messages.texts.last().contains(QStringLiteral("nicht öffnen")),
+        QVERIFY2(messages.texts.last().contains(QStringLiteral("„Tropolux.zip: %1“").arg(day.at(1).name))
+                     && messages.texts.last().contains(QStringLiteral("nicht öffnen")),
                  qPrintable(messages.texts.last()));
 
-        // The day total leaves a bad file out and names it.
-        folders.writeFile(bad, "\"03.07.2009\",\"23:55:00\",0.4,x");
+        // The day total leaves a bad file out and names it as the archive's
+        // member. A file changed in the data folder gives way to the
+        // archive's at the next pick, so the archive itself holds it now.
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(folders.workDir() + QStringLiteral("/Tropolux.zip"),
+                                              {fixtures::RawZipMember(day.at(0).name.toLatin1(),
+                                                                      fixtures::IntervalFileContents(day.at(0).record, day.at(0).counts)),
+                                               fixtures::RawZipMember(day.at(1).name.toLatin1(),
+                                                                      "\"03.07.2009\",\"23:55:00\",0.4,x")},
+                                              &error),
+                 qPrintable(error));
         QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
         ClickDay(form.Calendar1(), July4);
         ClickDay(form.Calendar1(), July3);
         QCOMPARE(messages.texts.size(), 3);
-        QVERIFY2(messages.texts.last().contains(bad) && messages.texts.last().contains(QStringLiteral("Tagessumme")),
+        QVERIFY2(messages.texts.last().contains(QStringLiteral("„Tropolux.zip: %1“").arg(day.at(1).name))
+                     && !messages.texts.last().contains(folders.programDir())
+                     && messages.texts.last().contains(QStringLiteral("Tagessumme")),
                  qPrintable(messages.texts.last()));
         QCOMPARE(form.LabelReadings(8).caption(), QStringLiteral("0,3 mm"));
         QCOMPARE(form.List1().count(), 2);

@@ -153,6 +153,22 @@ private slots:
         QCOMPARE(DaySpectrumNote(spectrum), QStringLiteral("Summe von 1 Intervall"));
     }
 
+    // The colour scale takes its decades from the cells that are drawn: a
+    // hidden class (diameter class 30, beyond the shown 21) holding 100,000
+    // must not stretch a day whose drawn cells hold at most 50 to six
+    // decades; it keeps the least of three.
+    void theColourScaleIgnoresHiddenClasses()
+    {
+        DayFolder day;
+        ClassMatrix counts;
+        counts.set(10, 10, 50);
+        counts.set(10, 30, 100000);
+        day.add({12, 0, 5.0f, 0.4f, 61, 100050, counts});
+        const DaySpectrum spectrum = SumDaySpectrum(day.read());
+        QCOMPARE(spectrum.largestSum, std::int64_t(50));
+        QCOMPARE(LogColourScale(spectrum.largestSum).decades(), 3);
+    }
+
     void aFullDayOf288Intervals()
     {
         DayFolder day;
