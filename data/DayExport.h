@@ -8,6 +8,7 @@
 // (OutputFile). Every message names the output and shows names printable.
 
 #include "data/DayIntervals.h"
+#include "data/Station.h"
 
 #include <QChar>
 #include <QDate>
@@ -21,12 +22,20 @@ namespace tropolux {
 
 enum class ExportFormat { NetCdf, Csv };
 
+// The CSV table's form: for tools (comma, decimal point, ISO 8601 times in
+// UTC and MEZ, plain column names with units), the same whatever the
+// user's language; or for a German spreadsheet (semicolon, decimal comma,
+// byte-order mark), only when asked for.
+enum class CsvDialect { Tools, ExcelDe };
+
 struct ExportTarget {
     QString output;             // the file to write
     ExportFormat format = ExportFormat::NetCdf;
     bool replace = false;       // whether an existing regular file may be replaced
+    CsvDialect csvDialect = CsvDialect::Tools;
     QChar decimalSeparator = QLatin1Char('.'); // for the CSV table
     QString program;            // e.g. "tropolux 0.1", for the netCDF history
+    StationInfo station;        // written into every export; what is missing is said once
 };
 
 struct ExportResult {
