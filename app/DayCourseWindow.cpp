@@ -1,6 +1,7 @@
 #include "app/DayCourseWindow.h"
 
 #include "app/Form1.h"
+#include "app/Settings.h"
 #include "data/DayIndex.h"
 
 #include <QAction>
@@ -118,11 +119,14 @@ void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
     content_.date = form_.SelectedDate();
     content_.listed = form_.IntervalCount();
     content_.course = BuildDayCourse(day, form_.RefusedMembers());
+    content_.station = RememberedStation(form_.ArchiveName()).name;
     content_.spectrum = SumDaySpectrum(day);
     content_.scale = LogColourScale(content_.spectrum.largestSum);
     const QDate shownDay = QDate::fromString(content_.date, QStringLiteral("yyyyMMdd"));
     setWindowTitle(shownDay.isValid() ? QStringLiteral("Tagesverlauf – %1").arg(shownDay.toString(QStringLiteral("dd.MM.yyyy")))
                                       : QStringLiteral("Tagesverlauf"));
+    if (!content_.station.isEmpty())
+        setWindowTitle(windowTitle() + QStringLiteral(" – Station %1").arg(content_.station));
     update();
 }
 

@@ -256,6 +256,8 @@ QString DayCourseTitle(const DayPictureContent& content)
     if (course.implausible > 0)
         title += course.implausible == 1 ? QStringLiteral(" ohne 1 unplausibles")
                                          : QStringLiteral(" ohne %1 unplausible").arg(course.implausible);
+    if (!content.station.isEmpty())
+        title += QStringLiteral(" – Station %1").arg(content.station);
     return title;
 }
 

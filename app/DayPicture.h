@@ -49,6 +49,7 @@ struct DayPictureContent {
     DaySpectrum spectrum;
     LogColourScale scale{0};
     int marked = 0; // the interval shown in the main window, 1-based; 0 for none
+    QString station; // where the data come from, as the user named it; may be empty
 };
 
 // The German hint shown instead of the picture before a pick and for a day

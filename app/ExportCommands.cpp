@@ -4,8 +4,21 @@
 #include "data/DayExport.h"
 #include "data/DayIndex.h"
 #include "data/DayIntervals.h"
+#include "app/Settings.h"
+#include "app/StationDialog.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -14,14 +27,17 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace tropolux {
 
 namespace {
 
 const QString NetcdfFilter = QStringLiteral("netCDF (*.nc)");
-const QString CsvFilter = QStringLiteral("CSV-Tabelle (*.csv)");
+const QString CsvFilter = QStringLiteral("CSV-Tabelle für Werkzeuge (*.csv)");
+const QString CsvGermanFilter = QStringLiteral("CSV-Tabelle für deutsche Tabellenkalkulation (*.csv)");
 
-void Tell(QWidget* window, const QStringList& messages)
+void Tell(QWidget* window, const QStringList& messages, QMessageBox::Icon icon = QMessageBox::Warning)
 {
     // As the window's own messages: what does not fit on the screen goes
     // into the box's scrolling details.
@@ -30,7 +46,7 @@ void Tell(QWidget* window, const QStringList& messages)
     constexpr qsizetype MostLines = 30;
     const QString text = messages.join(QStringLiteral("\n\n"));
     const QStringList lines = text.split(QLatin1Char('\n'));
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tropolux Wettersensor"), text, QMessageBox::Ok, window);
+    QMessageBox box(icon, QStringLiteral("Tropolux Wettersensor"), text, QMessageBox::Ok, window);
     if (lines.size() > MostLines) {
         box.setText(lines.mid(0, MostLines).join(QLatin1Char('\n'))
                     + QStringLiteral("\n…\n\nDie ganze Meldung steht unter „Details“."));
@@ -50,6 +66,69 @@ QString& ExportFolder()
     return folder;
 }
 
+QString DateText(QDate day)
+{
+    return day.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// Asks for the output's name, proposing `stem` in the last folder used;
+// fills the target's name, format and CSV form. False when the user gives up.
+bool AskForOutput(QWidget* window, const QString& title, const QString& stem, ExportTarget& target)
+{
+    QString filter = target.format == ExportFormat::Csv
+        ? (target.csvDialect == CsvDialect::ExcelDe ? CsvGermanFilter : CsvFilter)
+        : NetcdfFilter;
+    const QString proposed = QDir(ExportFolder()).filePath(stem + (target.format == ExportFormat::Csv ? QStringLiteral(".csv")
+                                                                                                   : QStringLiteral(".nc")));
+    QString name = QFileDialog::getSaveFileName(window, title, proposed,
+                                                QStringList{NetcdfFilter, CsvFilter, CsvGermanFilter}.join(QStringLiteral(";;")),
+                                                &filter);
+    if (name.isEmpty())
+        return false;
+    // The name's own ending decides between the formats; without one, the
+    // chosen filter. The filter alone decides the CSV form.
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    const bool csv = suffix == QStringLiteral("csv") || (suffix != QStringLiteral("nc") && filter != NetcdfFilter);
+    if (suffix.isEmpty())
+        name += csv ? QStringLiteral(".csv") : QStringLiteral(".nc");
+    ExportFolder() = QFileInfo(name).absolutePath();
+    target.output = name;
+    target.format = csv ? ExportFormat::Csv : ExportFormat::NetCdf;
+    target.csvDialect = filter == CsvGermanFilter ? CsvDialect::ExcelDe : CsvDialect::Tools;
+    target.decimalSeparator = target.csvDialect == CsvDialect::ExcelDe ? QLatin1Char(',') : QLatin1Char('.');
+    target.replace = true; // the dialog has asked
+    return true;
+}
+
+ExportTarget TargetFor(const Form1& window)
+{
+    ExportTarget target;
+    target.program = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+    target.station = RememberedStation(window.ArchiveName());
+    return target;
+}
+
+// What the export did, as the command line's summary says it, with what
+// it left out and what the station lacks.
+QStringList Summary(const ExportTarget& target, const ExportResult& result, const QStringList& skipped)
+{
+    if (!result.written)
+        return skipped + QStringList{result.failure};
+    QStringList lines{QStringLiteral("„%1“ geschrieben: %2 %3, %4 %5; %6 %7 übergangen.")
+                          .arg(target.output)
+                          .arg(result.days)
+                          .arg(result.days == 1 ? QStringLiteral("Tag") : QStringLiteral("Tage"))
+                          .arg(result.intervals)
+                          .arg(result.intervals == 1 ? QStringLiteral("Intervall") : QStringLiteral("Intervalle"))
+                          .arg(result.skipped)
+                          .arg(result.skipped == 1 ? QStringLiteral("Intervalldatei") : QStringLiteral("Intervalldateien"))};
+    const QStringList missing = target.station.missing();
+    if (!missing.isEmpty())
+        lines << QStringLiteral("Zur Station fehlen: %1 (im Kontextmenü unter „Station …“ anzugeben).")
+                     .arg(missing.join(QStringLiteral(", ")));
+    return lines + skipped;
+}
+
 void ExportPickedDay(Form1& window)
 {
     if (window.Picking()) {
@@ -67,47 +146,204 @@ void ExportPickedDay(Form1& window)
     for (int slot = 1; slot <= window.IntervalCount(); ++slot)
         files << window.IntervalFiles(slot);
 
-    QString filter = NetcdfFilter;
-    const QString proposed = QDir(ExportFolder()).filePath(QStringLiteral("Tropolux_%1.nc").arg(window.SelectedDate()));
-    QString name = QFileDialog::getSaveFileName(&window, QStringLiteral("Tag exportieren"), proposed,
-                                                NetcdfFilter + QStringLiteral(";;") + CsvFilter, &filter);
-    if (name.isEmpty())
+    ExportTarget target = TargetFor(window);
+    if (!AskForOutput(&window, QStringLiteral("Tag exportieren"), QStringLiteral("Tropolux_%1").arg(window.SelectedDate()),
+                      target))
         return;
-    // The name's own ending decides; without one, the chosen filter.
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    const bool csv = suffix == QStringLiteral("csv") || (suffix != QStringLiteral("nc") && filter == CsvFilter);
-    if (suffix.isEmpty())
-        name += csv ? QStringLiteral(".csv") : QStringLiteral(".nc");
-    ExportFolder() = QFileInfo(name).absolutePath();
-
-    ExportTarget target;
-    target.output = name;
-    target.format = csv ? ExportFormat::Csv : ExportFormat::NetCdf;
-    target.replace = true; // the dialog has asked
-    target.decimalSeparator = QLocale().decimalPoint().at(0);
-    target.program = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
     QStringList skipped;
     ExportProgress progress;
     progress.skipped = [&skipped](const QString& message) { skipped << message; };
     // A day is at most 288 small files: read and written at once.
     const ExportResult result =
         ExportDay(day, ReadDayIntervals(window.DataDir(), files), window.ArchiveName(), target, progress);
-    if (!result.written)
-        skipped << result.failure;
-    Tell(&window, skipped);
+    Tell(&window, Summary(target, result, skipped), result.written ? QMessageBox::Information : QMessageBox::Warning);
+}
+
+// "Exportieren …": the picked day, a range of days or the whole archive.
+class ExportDialog : public QDialog {
+public:
+    ExportDialog(QDate picked, QWidget* parent) : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("ExportDialog"));
+        setWindowTitle(QStringLiteral("Exportieren"));
+        auto* form = new QFormLayout(this);
+        day_ = new QRadioButton(picked.isValid() ? QStringLiteral("Gewählter &Tag (%1)").arg(DateText(picked))
+                                                 : QStringLiteral("Gewählter &Tag (noch keiner)"),
+                                this);
+        day_->setObjectName(QStringLiteral("ExportPickedDay"));
+        day_->setEnabled(picked.isValid());
+        range_ = new QRadioButton(QStringLiteral("&Zeitraum"), this);
+        range_->setObjectName(QStringLiteral("ExportRange"));
+        archive_ = new QRadioButton(QStringLiteral("Das ganze &Archiv"), this);
+        archive_->setObjectName(QStringLiteral("ExportArchive"));
+        (picked.isValid() ? day_ : range_)->setChecked(true);
+        const QDate start = picked.isValid() ? picked : QDate::currentDate();
+        from_ = new QDateEdit(start, this);
+        from_->setObjectName(QStringLiteral("ExportFrom"));
+        to_ = new QDateEdit(start, this);
+        to_->setObjectName(QStringLiteral("ExportTo"));
+        for (QDateEdit* edit : {from_, to_}) {
+            edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+            edit->setCalendarPopup(true);
+        }
+        format_ = new QComboBox(this);
+        format_->setObjectName(QStringLiteral("ExportFormat"));
+        format_->addItems({QStringLiteral("netCDF (CF)"), QStringLiteral("CSV für Werkzeuge (Komma, Punkt, ISO-Zeiten)"),
+                           QStringLiteral("CSV für deutsche Tabellenkalkulation (Semikolon, Komma)")});
+        form->addRow(day_);
+        form->addRow(range_);
+        form->addRow(QStringLiteral("&von:"), from_);
+        form->addRow(QStringLiteral("&bis:"), to_);
+        form->addRow(archive_);
+        form->addRow(QStringLiteral("&Format:"), format_);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Weiter …"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        form->addRow(buttons);
+        const auto follow = [this] {
+            from_->setEnabled(range_->isChecked());
+            to_->setEnabled(range_->isChecked());
+        };
+        connect(range_, &QRadioButton::toggled, this, follow);
+        follow();
+    }
+
+    bool pickedDay() const { return day_->isChecked(); }
+    bool wholeArchive() const { return archive_->isChecked(); }
+    QDate from() const { return from_->date(); }
+    QDate to() const { return to_->date(); }
+    void fill(ExportTarget& target) const
+    {
+        target.format = format_->currentIndex() == 0 ? ExportFormat::NetCdf : ExportFormat::Csv;
+        target.csvDialect = format_->currentIndex() == 2 ? CsvDialect::ExcelDe : CsvDialect::Tools;
+    }
+
+private:
+    QRadioButton* day_;
+    QRadioButton* range_;
+    QRadioButton* archive_;
+    QDateEdit* from_;
+    QDateEdit* to_;
+    QComboBox* format_;
+};
+
+// Days of the archive, read and written beside the window, which answers
+// throughout; its progress shows in a box of its own, and its summary once
+// it is done. One export at a time.
+void ExportRangeBeside(Form1& window, QDate from, QDate to, const ExportTarget& target)
+{
+    static bool running = false;
+    if (running) {
+        Tell(&window, {QStringLiteral("Ein Export läuft schon; bitte warten, bis er fertig ist.")});
+        return;
+    }
+    running = true;
+    auto* progressBox = new QProgressDialog(QStringLiteral("„%1“ wird geschrieben …").arg(QFileInfo(target.output).fileName()),
+                                            QString(), 0, 1, &window);
+    progressBox->setObjectName(QStringLiteral("ExportProgress"));
+    progressBox->setWindowTitle(QStringLiteral("Export"));
+    progressBox->setWindowModality(Qt::NonModal);
+    progressBox->setMinimumDuration(0);
+    progressBox->setAutoClose(false);
+    progressBox->setAutoReset(false);
+    progressBox->setValue(0);
+    QPointer<QProgressDialog> shown(progressBox);
+    auto skipped = std::make_shared<QStringList>();
+    auto* watcher = new QFutureWatcher<ExportResult>(&window);
+    QObject::connect(watcher, &QFutureWatcher<ExportResult>::finished, &window, [&window, watcher, shown, skipped, target] {
+        running = false;
+        const ExportResult result = watcher->result();
+        watcher->deleteLater();
+        if (shown)
+            shown->deleteLater();
+        Tell(&window, Summary(target, result, *skipped), result.written ? QMessageBox::Information : QMessageBox::Warning);
+    });
+    const QString archive = window.ArchiveName();
+    watcher->setFuture(QtConcurrent::run([archive, from, to, target, shown, skipped, progressBox]() {
+        ExportProgress progress;
+        // Handed to the window's thread, which alone may touch the box.
+        progress.day = [shown, progressBox](qsizetype done, qsizetype total) {
+            QMetaObject::invokeMethod(progressBox, [shown, done, total] {
+                if (!shown)
+                    return;
+                shown->setMaximum(int(total));
+                shown->setValue(int(done));
+            }, Qt::QueuedConnection);
+        };
+        QStringList found;
+        progress.skipped = [&found](const QString& message) { found << message; };
+        ExportResult result = ExportArchive(archive, from, to, target, progress);
+        *skipped = found;
+        return result;
+    }));
+}
+
+void ExportChosen(Form1& window)
+{
+    if (window.Picking()) {
+        Tell(&window, {QStringLiteral("Während die Tagesdaten gelesen werden, lässt sich nichts exportieren. "
+                                      "Bitte danach noch einmal versuchen.")});
+        return;
+    }
+    if (window.ArchiveName().isEmpty()) {
+        Tell(&window, {QStringLiteral("Es ist noch kein Archiv geöffnet.")});
+        return;
+    }
+    const QDate picked = window.IntervalCount() > 0 ? QDate::fromString(window.SelectedDate(), QStringLiteral("yyyyMMdd"))
+                                                    : QDate();
+    ExportDialog dialog(picked, &window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.pickedDay()) {
+        ExportPickedDay(window);
+        return;
+    }
+    if (!dialog.wholeArchive() && dialog.from() > dialog.to()) {
+        Tell(&window, {QStringLiteral("Der Zeitraum endet vor seinem Anfang (%1 bis %2).")
+                           .arg(DateText(dialog.from()), DateText(dialog.to()))});
+        return;
+    }
+    ExportTarget target = TargetFor(window);
+    dialog.fill(target);
+    const QDate from = dialog.wholeArchive() ? QDate() : dialog.from();
+    const QDate to = dialog.wholeArchive() ? QDate() : dialog.to();
+    const QString stem = dialog.wholeArchive()
+        ? QStringLiteral("Tropolux_Archiv")
+        : QStringLiteral("Tropolux_%1_%2").arg(from.toString(QStringLiteral("yyyyMMdd")), to.toString(QStringLiteral("yyyyMMdd")));
+    if (!AskForOutput(&window, QStringLiteral("Exportieren"), stem, target))
+        return;
+    ExportRangeBeside(window, from, to, target);
+}
+
+void EditStation(Form1& window)
+{
+    if (window.ArchiveName().isEmpty()) {
+        Tell(&window, {QStringLiteral("Es ist noch kein Archiv geöffnet; die Station gehört zu einem Archiv.")});
+        return;
+    }
+    StationDialog dialog(RememberedStation(window.ArchiveName()), QFileInfo(window.ArchiveName()).fileName(), &window);
+    if (dialog.exec() == QDialog::Accepted)
+        RememberStation(window.ArchiveName(), *dialog.station());
 }
 
 } // namespace
 
 void AddExportCommand(Form1& window, QWidget* menuHost)
 {
-    auto* action = new QAction(QString::fromUtf8(ExportDayCommandText), &window);
-    action->setObjectName(QStringLiteral("ExportDayAction"));
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    QObject::connect(action, &QAction::triggered, &window, [&window] { ExportPickedDay(window); });
-    window.addAction(action);
-    if (menuHost)
-        menuHost->addAction(action);
+    const auto add = [&](const char* text, const QString& objectName, QKeySequence keys, auto handler) {
+        auto* action = new QAction(QString::fromUtf8(text), &window);
+        action->setObjectName(objectName);
+        action->setShortcut(keys);
+        QObject::connect(action, &QAction::triggered, &window, [&window, handler] { handler(window); });
+        window.addAction(action);
+        if (menuHost)
+            menuHost->addAction(action);
+    };
+    add(ExportDayCommandText, QStringLiteral("ExportDayAction"), QKeySequence(Qt::CTRL | Qt::Key_E), ExportPickedDay);
+    add(ExportCommandText, QStringLiteral("ExportAction"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), ExportChosen);
+    add(StationCommandText, QStringLiteral("StationAction"), QKeySequence(), EditStation);
 }
 
 } // namespace tropolux

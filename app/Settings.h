@@ -2,7 +2,10 @@
 
 // What the viewer keeps from one run to the next, in the user's settings
 // (QSettings: ~/.config/Tropolux/Tropolux.conf on Linux): the archives last
-// opened and where the window stood. Nothing else is kept.
+// opened, the station of each archive and where the window stood. Nothing
+// else is kept.
+
+#include "data/Station.h"
 
 #include <QPoint>
 #include <QString>
@@ -19,6 +22,11 @@ void RememberArchive(const QString& archivePath);
 // The archives opened last, newest first, at most RecentArchiveCount.
 inline constexpr int RecentArchiveCount = 5;
 QStringList RecentArchives();
+
+// The station that an archive's data come from, as the user gave it for
+// that archive (by its absolute path); nothing set when never given.
+StationInfo RememberedStation(const QString& archivePath);
+void RememberStation(const QString& archivePath, const StationInfo& station);
 
 // Where the window's top-left corner stood when it was last closed.
 std::optional<QPoint> RememberedWindowPosition();

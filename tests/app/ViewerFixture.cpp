@@ -144,7 +144,7 @@ MessageCatcher::MessageCatcher()
     poll_.start();
 }
 
-FileDialogAnswer::FileDialogAnswer(const QString& answer) : answer(answer)
+FileDialogAnswer::FileDialogAnswer(const QString& answer, const QString& filter) : answer(answer), filter(filter)
 {
     poll_.setInterval(20);
     connect(&poll_, &QTimer::timeout, this, [this] {
@@ -163,6 +163,11 @@ FileDialogAnswer::FileDialogAnswer(const QString& answer) : answer(answer)
                 auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 if (!name)
                     qFatal("the file dialog has no name field");
+                if (!this->filter.isEmpty()) {
+                    if (!dialog->nameFilters().contains(this->filter))
+                        qFatal("the file dialog offers no type %s", qPrintable(this->filter));
+                    dialog->selectNameFilter(this->filter);
+                }
                 name->setText(this->answer);
                 static_cast<QDialog*>(dialog)->accept();
             }

@@ -80,8 +80,9 @@ class FileDialogAnswer : public QObject {
     Q_OBJECT
 
 public:
-    explicit FileDialogAnswer(const QString& answer);
+    explicit FileDialogAnswer(const QString& answer, const QString& filter = {});
     QString answer;
+    QString filter; // the file type chosen before the answer, when given
     QStringList proposed; // the path the dialog offered at first, once answered
 
 private:

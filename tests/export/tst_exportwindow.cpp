@@ -3,16 +3,22 @@
 
 #include "tests/app/ViewerFixture.h"
 
+#include "app/DayCourseWindow.h"
 #include "app/Form1.h"
+#include "app/Settings.h"
 #include "tools/fixtures/IntervalFileWriter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QPushButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 using namespace tropolux;
 using namespace tropolux::testing;
@@ -113,13 +119,18 @@ private slots:
         QCOMPARE(form.IntervalCount(), 3);
 
         const QString table = folders.workDir() + QStringLiteral("/Juli.csv");
-        FileDialogAnswer dialog(table);
+        FileDialogAnswer dialog(table, QStringLiteral("CSV-Tabelle für deutsche Tabellenkalkulation (*.csv)"));
         ExportAction(form)->trigger();
-        QCOMPARE(messages.texts, QStringList());
+        // What was written, as the command line says it, and what the
+        // station lacks, since none was given.
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().startsWith(QStringLiteral("„%1“ geschrieben: 1 Tag, 3 Intervalle; 0 Intervalldateien übergangen.").arg(table))
+                     && messages.texts.first().contains(QStringLiteral("Zur Station fehlen: Stationsname, Breite, Länge, Höhe, Institution")),
+                 qPrintable(messages.texts.first()));
         QCOMPARE(dialog.proposed.size(), 1);
         QCOMPARE(QFileInfo(dialog.proposed.first()).fileName(), QStringLiteral("Tropolux_20090703.nc"));
 
-        // German regional settings: decimal comma, semicolons.
+        // The German spreadsheet's form, as chosen: decimal comma, semicolons.
         QFile written(table);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(),
@@ -134,6 +145,137 @@ private slots:
                                                    QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Juli.csv")});
         form.close();
+    }
+
+    // "Exportieren …" by keys alone: Ctrl+Shift+E, the range from the
+    // picked 3 July to 4 July, the tools' CSV, a name. The export runs
+    // beside the window, and its summary names the file and what it holds;
+    // 5 July, outside the range, is not in it.
+    void aRangeByKeys()
+    {
+        ViewerFolders folders;
+        QList<IntervalSpec> days = Day();
+        for (const auto& [day, minute] : {std::pair{July3.addDays(1), 0}, std::pair{July3.addDays(2), 5}}) {
+            IntervalSpec spec = days.first();
+            spec.name = fixtures::IntervalFileName(day, 8, minute);
+            days << spec;
+        }
+        folders.makeArchive(days);
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July3);
+        QCOMPARE(form.IntervalCount(), 3);
+
+        const QString output = folders.workDir() + QStringLiteral("/Juli.csv");
+        FileDialogAnswer fileDialog(output, QStringLiteral("CSV-Tabelle für Werkzeuge (*.csv)"));
+        QTimer poll;
+        poll.setInterval(20);
+        bool answered = false;
+        connect(&poll, &QTimer::timeout, &form, [&] {
+            QDialog* dialog = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QStringLiteral("ExportDialog") && widget->isVisible())
+                    dialog = qobject_cast<QDialog*>(widget);
+            }
+            if (!dialog || !QTest::qWaitForWindowActive(dialog))
+                return;
+            poll.stop();
+            answered = true;
+            QTest::keyClick(dialog, Qt::Key_Z, Qt::AltModifier);    // &Zeitraum
+            // A button's mnemonic clicks it a tenth of a second later, as
+            // Qt animates the press.
+            QTest::qWait(250);
+            QTest::keyClick(dialog, Qt::Key_B, Qt::AltModifier);    // &bis: the day of the date
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            QTest::keyClick(dialog, Qt::Key_F, Qt::AltModifier);    // &Format
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        poll.start();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(answered);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.texts.size(), 1, 20000);
+        QVERIFY2(messages.texts.first().startsWith(
+                     QStringLiteral("„%1“ geschrieben: 2 Tage, 4 Intervalle; 0 Intervalldateien übergangen.").arg(output)),
+                 qPrintable(messages.texts.first()));
+        QCOMPARE(QFileInfo(fileDialog.proposed.value(0)).fileName(), QStringLiteral("Tropolux_20090703_20090704.csv"));
+        QFile written(output);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = written.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1 + 4);
+        for (const QByteArray& line : lines)
+            QVERIFY2(!line.contains("05.07.2009") && !line.contains("2009-07-05"), line.constData());
+        // The tools' form whatever the user's language: commas between
+        // fields, and a decimal point.
+        QVERIFY2(lines.at(1).contains(",2.5,") || lines.at(1).contains(",17.75,") || lines.at(1).contains(",0.125,"),
+                 lines.at(1).constData());
+    }
+
+    // "Station …" by keys: what is typed is kept for this archive, the next
+    // export lacks nothing, and the day's course names the station.
+    void aStationIsKeptForItsArchive()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(Day());
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July3);
+
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &form, [&] {
+            QDialog* dialog = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QStringLiteral("StationDialog") && widget->isVisible())
+                    dialog = qobject_cast<QDialog*>(widget);
+            }
+            if (!dialog || !QTest::qWaitForWindowActive(dialog))
+                return;
+            poll.stop();
+            // Name, latitude, longitude, height, institution, one field
+            // after the other, a decimal comma as a German user types it.
+            for (const char* text : {"Auenwiese", "52,5123", "13,25", "34", "Institut Auenwiese"}) {
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        poll.start();
+        auto* station = form.findChild<QAction*>(QStringLiteral("StationAction"));
+        QVERIFY(station);
+        QVERIFY(form.KlassenSurface().actions().contains(station));
+        station->trigger();
+        QCOMPARE(messages.texts, QStringList());
+
+        const StationInfo kept = RememberedStation(form.ArchiveName());
+        QCOMPARE(kept.name, QStringLiteral("Auenwiese"));
+        QCOMPARE(kept.latitude, 52.5123);
+        QCOMPARE(kept.longitude, 13.25);
+        QCOMPARE(kept.altitude, 34.0);
+        QCOMPARE(kept.institution, QStringLiteral("Institut Auenwiese"));
+        QVERIFY(RememberedStation(folders.workDir() + QStringLiteral("/Anderes.zip")).name.isEmpty());
+
+        const QString output = folders.workDir() + QStringLiteral("/Tag.nc");
+        FileDialogAnswer dialog(output);
+        ExportAction(form)->trigger();
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains(QStringLiteral("geschrieben: 1 Tag, 3 Intervalle"))
+                     && !messages.texts.first().contains(QStringLiteral("Zur Station fehlen")),
+                 qPrintable(messages.texts.first()));
+
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_T, Qt::ControlModifier);
+        auto* course = form.findChild<DayCourseWindow*>();
+        QVERIFY(course);
+        QVERIFY(QTest::qWaitForWindowExposed(course));
+        QCOMPARE(course->windowTitle(), QStringLiteral("Tagesverlauf – 03.07.2009 – Station Auenwiese"));
     }
 };
 
