@@ -59,6 +59,17 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
     command(QStringLiteral("Als PNG-Bild speichern …"), QKeySequence::Save, [this] { savePicture(QStringLiteral(".png")); });
     command(QStringLiteral("Als SVG-Grafik speichern …"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
             [this] { savePicture(QStringLiteral(".svg")); });
+    auto* utc = new QAction(QStringLiteral("Zeiten in UTC"), this);
+    utc->setObjectName(QStringLiteral("DayCourseUtc"));
+    utc->setCheckable(true);
+    utc->setChecked(DayCourseInUtc());
+    content_.utc = utc->isChecked();
+    connect(utc, &QAction::toggled, this, [this](bool on) {
+        content_.utc = on;
+        RememberDayCourseInUtc(on);
+        update();
+    });
+    addAction(utc);
     command(QStringLiteral("Schließen"), QKeySequence(Qt::Key_Escape), [this] { close(); });
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }

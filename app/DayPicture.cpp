@@ -242,6 +242,11 @@ void DayPicture::paint(QPainter& painter, QSize size, const DayPictureGeometry& 
     paintSpectrum(painter, geometry, content);
 }
 
+QString ZoneName(const DayPictureContent& content)
+{
+    return content.utc ? QStringLiteral("UTC") : QStringLiteral("MEZ");
+}
+
 QString DayCourseTitle(const DayPictureContent& content)
 {
     const DayCourse& course = content.course;
@@ -356,11 +361,13 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
     const std::vector<int> hours = axis.labelledHours(metrics.horizontalAdvance(QStringLiteral("24 h")));
     for (const int hour : hours) {
         const int x = qRound(axis.xOfMinute(hour * 60));
+        // The day is the files' MEZ day; in UTC its hours are one less.
+        const int shown = content.utc ? (hour + 23) % 24 : hour;
         Text(painter, QRect(x - 30, g.hourLabels.top() + 4, 60, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::number(hour));
+                         QString::number(shown));
     }
     Text(painter, QRect(0, g.hourLabels.top() + 4, g.hourLabels.left() - 12, metrics.height()),
-                     Qt::AlignRight | Qt::AlignTop, QStringLiteral("h MEZ"));
+                     Qt::AlignRight | Qt::AlignTop, QStringLiteral("h ") + ZoneName(content));
 
     // The strip: the present weather of each interval; an unreadable one
     // hatched in red.
@@ -602,8 +609,11 @@ QString DayPicture::toolTipAt(const DayPictureGeometry& g, const DayPictureConte
     if (!hit)
         return {};
     const CourseInterval& interval = content.course.intervals[*hit];
-    const QString when = QStringLiteral("%1–%2 MEZ").arg(StartText(interval.startMinute),
-                                                          StartText((interval.startMinute + IntervalMinutes) % MinutesPerDay));
+    const int shift = content.utc ? MinutesPerDay - 60 : 0;
+    const int start = interval.startMinute < 0 ? -1 : (interval.startMinute + shift) % MinutesPerDay;
+    const QString when = QStringLiteral("%1–%2 %3")
+                             .arg(StartText(start), StartText(start < 0 ? -1 : (start + IntervalMinutes) % MinutesPerDay),
+                                  ZoneName(content));
     if (!interval.readable)
         return when + (interval.listed ? QStringLiteral(": nicht lesbar\n") : QStringLiteral(": nicht lesbar, nicht übernommen\n"))
             + interval.failure;

@@ -50,7 +50,13 @@ struct DayPictureContent {
     LogColourScale scale{0};
     int marked = 0; // the interval shown in the main window, 1-based; 0 for none
     QString station; // where the data come from, as the user named it; may be empty
+    // Times shown in UTC (the files' MEZ less an hour) instead of MEZ; the
+    // axis and every tool-tip say which.
+    bool utc = false;
 };
+
+// The zone's name as the picture writes it: "MEZ" or "UTC".
+QString ZoneName(const DayPictureContent& content);
 
 // The German hint shown instead of the picture before a pick and for a day
 // without intervals; empty otherwise.

@@ -89,6 +89,16 @@ void RememberStation(const QString& archivePath, const StationInfo& station)
     store.setValue(QStringLiteral("institution"), station.institution);
 }
 
+bool DayCourseInUtc()
+{
+    return Store().value(QStringLiteral("daycourse/utc"), false).toBool();
+}
+
+void RememberDayCourseInUtc(bool utc)
+{
+    Store().setValue(QStringLiteral("daycourse/utc"), utc);
+}
+
 std::optional<QPoint> RememberedWindowPosition()
 {
     const QVariant position = Store().value(PositionKey);

@@ -28,6 +28,10 @@ QStringList RecentArchives();
 StationInfo RememberedStation(const QString& archivePath);
 void RememberStation(const QString& archivePath, const StationInfo& station);
 
+// Whether the day's course shows its times in UTC rather than MEZ.
+bool DayCourseInUtc();
+void RememberDayCourseInUtc(bool utc);
+
 // Where the window's top-left corner stood when it was last closed.
 std::optional<QPoint> RememberedWindowPosition();
 void RememberWindowPosition(QPoint position);

@@ -6,6 +6,7 @@
 #include "ViewerFixture.h"
 
 #include "app/DayCourseWindow.h"
+#include "app/Settings.h"
 #include "tools/fixtures/IntervalFileWriter.h"
 #include "tools/fixtures/RawZipArchive.h"
 
@@ -464,6 +465,38 @@ private slots:
         content.course = course;
         QCOMPARE(DayCourseTitle(content),
                  QStringLiteral("Tagesverlauf 03.07.2009: 6 Intervalle, davon 2 nicht lesbar, Tagessumme 0,4 mm ohne 1 unplausibles"));
+    }
+
+    // "Zeiten in UTC" in the context menu: the axis and the tool-tips go
+    // over to UTC (the files' MEZ less an hour), and the choice is kept for
+    // the next run.
+    void timesInUtcOnRequest()
+    {
+        pick(July3);
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        const QRect strip = window->geometryShown().strip;
+        const TimeAxis& axis = window->geometryShown().axis;
+        const QPoint noon(qRound(axis.xOfMinute(720 + 2.5)), strip.center().y());
+        QVERIFY2(window->toolTipAt(noon).startsWith(QStringLiteral("12:00–12:05 MEZ\n")), qPrintable(window->toolTipAt(noon)));
+        QVERIFY(!DayCourseInUtc());
+
+        QAction* utc = window->findChild<QAction*>(QStringLiteral("DayCourseUtc"));
+        QVERIFY(utc);
+        QVERIFY(window->actions().contains(utc));
+        utc->trigger();
+        QVERIFY2(window->toolTipAt(noon).startsWith(QStringLiteral("11:00–11:05 UTC\n")), qPrintable(window->toolTipAt(noon)));
+        QVERIFY(DayCourseInUtc());
+        // The axis' caption, rendered: "h UTC" where "h MEZ" stood. Both
+        // are drawn by the same code into the same place, so the pictures
+        // differ there.
+        const QImage inUtc = window->picture();
+        utc->trigger();
+        const QImage inMez = window->picture();
+        const QRect caption(0, window->geometryShown().hourLabels.top(), window->geometryShown().hourLabels.left(),
+                            window->geometryShown().hourLabels.height());
+        QVERIFY(inUtc.copy(caption) != inMez.copy(caption));
+        QVERIFY(!DayCourseInUtc());
     }
 
     void theMenuAndCtrlTOpenTheSameWindow()
