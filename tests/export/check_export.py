@@ -250,13 +250,15 @@ def check_cf(path):
             check(f"{name} holds a value for each of its {len(values)} entries, none a fill value",
                   bool(np.isfinite(values).all()) and not (np.abs(values) > 1e30).any())
             check(f"{name} rises strictly", len(values) < 2 or bool((np.diff(values) > 0).all()))
-            check(f"each {name} lies inside its bounds",
-                  bool(((edges[:, 0] <= values) & (values <= edges[:, 1])).all()))
+            check(f"each {name} lies inside its bounds, which are numbers, not fill values",
+                  bool(((edges[:, 0] <= values) & (values <= edges[:, 1])).all())
+                  and bool(np.isfinite(edges).all()) and not (np.abs(edges) > 1e30).any())
             if name != "time":  # intervals may be missing; classes may not
                 check(f"the bounds of {name} meet without gap or overlap",
                       len(values) < 2 or bool((edges[1:, 0] == edges[:-1, 1]).all()))
         # 3.5: flag_values and flag_meanings pair up.
         flagged = [(name, v) for name, v in nc.variables.items() if "flag_values" in v.ncattrs()]
+        check("weather_code, a category, has no units", "units" not in nc["weather_code"].ncattrs())
         check(f"weather_code and the classes' known flags are flag variables ({[n for n, _ in flagged]})",
               {"weather_code", "diameter_class_known", "velocity_class_known"} <= {n for n, _ in flagged})
         for name, variable in flagged:
@@ -273,7 +275,7 @@ def check_cf(path):
             check(f"{name} holds only its flag values ({sorted(set(data.tolist()) - set(values.tolist()))} besides)",
                   set(data.tolist()) <= set(values.tolist()))
         # 9: a single time series names its feature type and its station.
-        check("featureType is timeSeries", nc.getncattr("featureType") == "timeSeries")
+        check("featureType is timeSeries", getattr(nc, "featureType", None) == "timeSeries")
         roles = [name for name, v in nc.variables.items() if "cf_role" in v.ncattrs()]
         check(f"one variable has a cf_role ({roles}): station_name, timeseries_id",
               roles == ["station_name"] and nc["station_name"].cf_role == "timeseries_id")
@@ -304,8 +306,8 @@ def check_cf(path):
 def check_station(path, station):
     """The station's variables and attributes: what `station` says, or fill values where it says nothing."""
     header = subprocess.run(["ncdump", "-h", path], check=True, stdout=subprocess.PIPE, text=True).stdout
-    values = subprocess.run(["ncdump", "-v", "station_name,lat,lon,alt", path], check=True,
-                            stdout=subprocess.PIPE, text=True).stdout
+    values = subprocess.run(["ncdump", "-v", "station_name,lat,lon,alt", path],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
     data = values.split("\ndata:", 1)[-1]
     for name in ("lat", "lon", "alt"):
         check(f"ncdump -h shows {name}'s _FillValue", f"{name}:_FillValue = " in header)
@@ -314,7 +316,7 @@ def check_station(path, station):
     shown = "".join(chr(b) if 32 <= b < 127 and b not in b'"\\' else f"\\{b:03o}" for b in name.encode())
     check(f"ncdump -v shows station_name = \"{shown}\"", f'station_name = "{shown}" ;' in data)
     with xr.open_dataset(path) as dataset:
-        got = dataset["station_name"].values.item()
+        got = dataset["station_name"].values.item() if "station_name" in dataset else None
         got = got.decode() if isinstance(got, bytes) else got
         check(f"xarray reads station_name {got!r} as a coordinate of intensity",
               got == name and "station_name" in dataset["intensity"].coords)
@@ -323,7 +325,9 @@ def check_station(path, station):
                                  ("altitude", "alt", "geospatial_vertical")):
             value = station.get(key)
             shown = re.search(rf"\n {name} = ([^ ;]+) ;", data)
-            if value is None:
+            if name not in nc.variables:
+                check(f"there is a variable {name}", False)
+            elif value is None:
                 check(f"{name} is a fill value where the station has none (ncdump -v shows {shown and shown[1]})",
                       np.ma.is_masked(nc[name][...]) and shown is not None and shown[1] == "_")
                 check(f"no {short}_min where the station has no {key}", f":{short}_min" not in header)
@@ -398,6 +402,7 @@ def check_netcdf(path, intervals, source, first, last, station, unmeasured_wante
     check_classes(path)
     check_station(path, station)
     with netCDF4.Dataset(path) as nc:
+        nc.set_auto_mask(False)  # a fill value is a value here, and a wrong one
         velocity = nc["fall_velocity_bnds"][:]
         diameter = nc["diameter_bnds"][:]
         check("velocity bounds of classes 1-27 in m/s as the chart's, 28-32 continuing them",
@@ -408,6 +413,9 @@ def check_netcdf(path, intervals, source, first, last, station, unmeasured_wante
               np.allclose(nc["diameter"][:], DIAMETER_BOUNDS_ALL.mean(axis=1))
               and np.allclose(nc["fall_velocity"][:], VELOCITY_BOUNDS_ALL.mean(axis=1)))
         for name, known in (("diameter_class_known", 21), ("velocity_class_known", 27)):
+            if name not in nc.variables:
+                check(f"there is a variable {name}", False)
+                continue
             flags = nc[name]
             meanings = dict(zip(np.atleast_1d(flags.flag_values).tolist(), flags.flag_meanings.split()))
             said = [meanings.get(int(v), "?") for v in flags[:]]
