@@ -210,7 +210,7 @@ DIAMETER_BOUNDS_ALL = bounds([(0.125, 10), (0.25, 5), (0.5, 5), (1.0, 5), (2.0, 
 VELOCITY_BOUNDS_ALL = bounds([(0.1, 10), (0.2, 5), (0.4, 5), (0.8, 5), (1.6, 5), (3.2, 2)])
 
 
-# CF 1.10, 3.5: flag_meanings is a blank-separated list of words made of
+# CF: flag_meanings is a blank-separated list of words made of
 # letters, digits and _ - . + @.
 FLAG_WORD = re.compile(r"^[A-Za-z0-9_.+@-]+$")
 
@@ -232,7 +232,7 @@ def check_cf(path):
     with netCDF4.Dataset(path) as nc:
         nc.set_auto_mask(False)
         check("Conventions names CF-1.10", nc.getncattr("Conventions").split()[0] == "CF-1.10")
-        # 7.1: a boundary variable has no _FillValue or missing_value of its own.
+        # A boundary variable has no _FillValue or missing_value of its own.
         bounded = [(name, v) for name, v in nc.variables.items() if "bounds" in v.ncattrs()]
         check(f"{len(bounded)} variables have bounds (time, diameter, fall_velocity)", len(bounded) == 3)
         for name, variable in bounded:
@@ -246,7 +246,7 @@ def check_cf(path):
                   bnds.dimensions[:-1] == variable.dimensions and bnds.shape[-1] == 2)
             values = np.asarray(variable[:], dtype=np.float64)
             edges = np.asarray(bnds[:], dtype=np.float64)
-            # 5: a coordinate variable's values are strictly monotonic and none is missing.
+            # A coordinate variable's values are strictly monotonic and none is missing.
             check(f"{name} holds a value for each of its {len(values)} entries, none a fill value",
                   bool(np.isfinite(values).all()) and not (np.abs(values) > 1e30).any())
             check(f"{name} rises strictly", len(values) < 2 or bool((np.diff(values) > 0).all()))
@@ -256,7 +256,7 @@ def check_cf(path):
             if name != "time":  # intervals may be missing; classes may not
                 check(f"the bounds of {name} meet without gap or overlap",
                       len(values) < 2 or bool((edges[1:, 0] == edges[:-1, 1]).all()))
-        # 3.5: flag_values and flag_meanings pair up.
+        # flag_values and flag_meanings pair up.
         flagged = [(name, v) for name, v in nc.variables.items() if "flag_values" in v.ncattrs()]
         check("weather_code, a category, has no units", "units" not in nc["weather_code"].ncattrs())
         check(f"weather_code and the classes' known flags are flag variables ({[n for n, _ in flagged]})",
@@ -274,7 +274,7 @@ def check_cf(path):
             data = np.unique(np.asarray(variable[:]))
             check(f"{name} holds only its flag values ({sorted(set(data.tolist()) - set(values.tolist()))} besides)",
                   set(data.tolist()) <= set(values.tolist()))
-        # 9: a single time series names its feature type and its station.
+        # A single time series names its feature type and its station.
         check("featureType is timeSeries", getattr(nc, "featureType", None) == "timeSeries")
         roles = [name for name, v in nc.variables.items() if "cf_role" in v.ncattrs()]
         check(f"one variable has a cf_role ({roles}): station_name, timeseries_id",
@@ -292,7 +292,7 @@ def check_cf(path):
                  if not {"lat", "lon", "alt", "station_name"} <= set(getattr(nc[name], "coordinates", "").split())]
         check(f"each of the {len(timed)} data variables names lat lon alt station_name among its coordinates"
               + (f": not {wrong}" if wrong else ""), len(timed) >= 8 and not wrong)
-        # 3.1: units are a string that udunits reads. The call must tell a
+        # Units are a string that udunits reads. The call must tell a
         # bad unit from a good one, or it proves nothing.
         check("udunits2 refuses 'mmh-1' and 'category', takes 'mm h-1' and 'degrees_north'",
               not udunits_reads("mmh-1") and not udunits_reads("category")
