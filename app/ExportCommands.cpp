@@ -85,6 +85,9 @@ void ExportPickedDay(Form1& window)
     target.format = csv ? ExportFormat::Csv : ExportFormat::NetCdf;
     target.replace = true; // the dialog has asked
     target.decimalSeparator = QLocale().decimalPoint().at(0);
+    // Until the window offers the choice: a German user's spreadsheet gets
+    // the table it opens as columns, as before; elsewhere the tools form.
+    target.csvDialect = target.decimalSeparator == u',' ? CsvDialect::ExcelDe : CsvDialect::Tools;
     target.program = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
     QStringList skipped;
     ExportProgress progress;

@@ -119,16 +119,17 @@ private slots:
         QCOMPARE(dialog.proposed.size(), 1);
         QCOMPARE(QFileInfo(dialog.proposed.first()).fileName(), QStringLiteral("Tropolux_20090703.nc"));
 
-        // German regional settings: decimal comma, semicolons.
+        // German regional settings: the spreadsheet's form, with the start
+        // in UTC last.
         QFile written(table);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(),
                  QByteArray("\xEF\xBB\xBF"
                             "Datum;Anfang (MEZ);Intensit\xC3\xA4t (mm/h);Menge (mm);Wettercode 1;Wettercode 2;"
-                            "Wettercode 3;Partikelzahl\r\n"
-                            "03.07.2009;12:35;2,5;0,21;61;RA;R;100\r\n"
-                            "03.07.2009;12:40;0,125;0,01;62;RA;R;100\r\n"
-                            "03.07.2009;12:45;17,75;1,5;63;RA;R;100\r\n"));
+                            "Wettercode 3;Partikelzahl;Anfang (UTC)\r\n"
+                            "03.07.2009;12:35;2,5;0,21;61;RA;R;100;2009-07-03 11:35\r\n"
+                            "03.07.2009;12:40;0,125;0,01;62;RA;R;100;2009-07-03 11:40\r\n"
+                            "03.07.2009;12:45;17,75;1,5;63;RA;R;100;2009-07-03 11:45\r\n"));
         // Nothing beside it: no hidden file, nothing in the data folder.
         QCOMPARE(QDir(folders.workDir()).entryList({QStringLiteral("*.csv"), QStringLiteral(".*")},
                                                    QDir::Files | QDir::Hidden),
