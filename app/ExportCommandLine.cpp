@@ -2,13 +2,13 @@
 
 #include "data/DayExport.h"
 #include "data/Printable.h"
+#include "data/Station.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -148,7 +148,21 @@ int RunExportCommand(const QStringList& arguments)
                                     QStringLiteral("DATEI"));
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Eine vorhandene Ausgabedatei ersetzen / replace an existing output file"));
-    parser.addOptions({from, to, format, output, force});
+    const QCommandLineOption dialect(
+        QStringLiteral("csv-dialect"),
+        QStringLiteral("Form der CSV-Tabelle: tools (Vorgabe: Kommas, Dezimalpunkt, ISO-8601-Zeiten in UTC und "
+                       "MEZ, gleich in jeder Sprache) oder excel-de (Semikolons, Dezimalkomma, BOM, deutsche "
+                       "Spalten) / the CSV table's form: tools (the default: commas, decimal point, ISO 8601 "
+                       "times in UTC and MEZ, the same in every language) or excel-de (semicolons, decimal "
+                       "comma, BOM, German columns)"),
+        QStringLiteral("FORM"));
+    const QCommandLineOption station(
+        QStringLiteral("station"),
+        QStringLiteral("Stationsdatei (INI oder JSON: name, latitude, longitude, altitude, institution) für die "
+                       "netCDF-Datei / station file (INI or JSON: name, latitude, longitude, altitude, "
+                       "institution) for the netCDF file"),
+        QStringLiteral("DATEI"));
+    parser.addOptions({from, to, format, output, force, dialect, station});
     parser.addPositionalArgument(QStringLiteral("export"), QStringLiteral("Der Befehl / the command"),
                                  QStringLiteral("export"));
     parser.addPositionalArgument(QStringLiteral("ARCHIV"),
@@ -195,7 +209,22 @@ int RunExportCommand(const QStringList& arguments)
     target.output = parser.value(output);
     target.replace = parser.isSet(force);
     target.program = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
-    target.decimalSeparator = QLocale::system().decimalPoint().at(0);
+    // The table's syntax is the form's, never the locale's: the same call
+    // must write the same bytes in a German and an English shell.
+    const QString dialectName = parser.isSet(dialect) ? parser.value(dialect) : QStringLiteral("tools");
+    if (dialectName == QStringLiteral("tools"))
+        target.csvDialect = CsvDialect::Tools;
+    else if (dialectName == QStringLiteral("excel-de"))
+        target.csvDialect = CsvDialect::ExcelDe;
+    else
+        return refuse(QStringLiteral("Unbekannte CSV-Form „%1“: tools oder excel-de. / "
+                                     "Unknown CSV form “%1”: tools or excel-de.")
+                          .arg(dialectName));
+    if (parser.isSet(station)) {
+        QString problem;
+        if (!ReadStationFile(parser.value(station), target.station, &problem))
+            return refuse(problem);
+    }
     const QString formatName = parser.isSet(format) ? parser.value(format).toLower()
         : target.output.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? QStringLiteral("csv")
                                                                                : QStringLiteral("netcdf");
@@ -237,6 +266,8 @@ int RunExportCommand(const QStringList& arguments)
         Say(stderr, QStringLiteral("%1 export: %2").arg(executable, result.failure));
         return ExportFailed;
     }
+    for (const QString& note : result.notes)
+        Say(stderr, note + (parser.isSet(station) ? QString() : QStringLiteral(" (--station DATEI nennt sie.)")));
     Say(stdout, QStringLiteral("„%1“ geschrieben: %2 %3, %4 %5; %6 %7 übergangen.")
                     .arg(PrintableName(target.output))
                     .arg(result.days)

@@ -109,7 +109,9 @@ ExportTarget TargetFor(const Form1& window)
 }
 
 // What the export did, as the command line's summary says it, with what
-// it left out and what the station lacks.
+// it left out and what the station lacks, where it is written. The export's
+// own note on the station is the command line's; the window says where to
+// give what is missing.
 QStringList Summary(const ExportTarget& target, const ExportResult& result, const QStringList& skipped)
 {
     if (!result.written)
@@ -122,8 +124,9 @@ QStringList Summary(const ExportTarget& target, const ExportResult& result, cons
                           .arg(result.intervals == 1 ? QStringLiteral("Intervall") : QStringLiteral("Intervalle"))
                           .arg(result.skipped)
                           .arg(result.skipped == 1 ? QStringLiteral("Intervalldatei") : QStringLiteral("Intervalldateien"))};
+    // Only the netCDF file carries the station.
     const QStringList missing = target.station.missing();
-    if (!missing.isEmpty())
+    if (target.format == ExportFormat::NetCdf && !missing.isEmpty())
         lines << QStringLiteral("Zur Station fehlen: %1 (im Kontextmenü unter „Station …“ anzugeben).")
                      .arg(missing.join(QStringLiteral(", ")));
     return lines + skipped;

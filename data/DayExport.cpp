@@ -1,6 +1,5 @@
 #include "data/DayExport.h"
 
-#include "chart/SpectrumExport.h"
 #include "data/ArchiveIntervals.h"
 #include "data/DayIndex.h"
 #include "data/DayTableCsv.h"
@@ -66,19 +65,16 @@ private:
 
 class CsvSink : public DaySink {
 public:
-    CsvSink(QChar decimalSeparator, QString output)
-        : decimal_(decimalSeparator), list_(ListSeparatorFor(decimalSeparator)), output_(std::move(output))
-    {
-    }
+    CsvSink(CsvDialect dialect, QString output) : dialect_(dialect), output_(std::move(output)) {}
     OutputFile::Writer writer() const override { return OutputFile::Writer::Descriptor; }
     bool open(OutputFile& file) override
     {
         fd_ = file.descriptor();
-        return write(DayTableCsvHeader(list_));
+        return write(DayTableCsvHeader(dialect_));
     }
     bool append(QDate day, const std::vector<DayInterval>& intervals) override
     {
-        return write(DayTableCsvRows(day, intervals, decimal_, list_));
+        return write(DayTableCsvRows(day, intervals, dialect_));
     }
     bool close(OutputFile&) override { return true; }
     QString error() const override
@@ -104,8 +100,7 @@ private:
         return true;
     }
 
-    QChar decimal_;
-    QChar list_;
+    CsvDialect dialect_;
     QString output_;
     int fd_ = -1;
     QString reason_;
@@ -114,8 +109,9 @@ private:
 std::unique_ptr<DaySink> MakeSink(const ExportTarget& target, const QString& archivePath, QDate first, QDate last)
 {
     if (target.format == ExportFormat::Csv)
-        return std::make_unique<CsvSink>(target.decimalSeparator, target.output);
+        return std::make_unique<CsvSink>(target.csvDialect, target.output);
     NetcdfHeader header;
+    header.station = target.station;
     header.source = QFileInfo(archivePath).fileName();
     header.history = QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + target.program
         + QStringLiteral(" export");
@@ -215,6 +211,12 @@ ExportResult WriteDays(const QString& archivePath, const DaySpan& span, const Ex
         return result;
     }
     result.written = file.place(target.replace, result.failure);
+    // The table has no place for the station; the netCDF file has, and
+    // says so once for the whole export rather than on every day.
+    if (result.written && target.format == ExportFormat::NetCdf)
+        if (const QStringList missing = target.station.missing(); !missing.isEmpty())
+            result.notes << QStringLiteral("In „%1“ fehlen Angaben zur Station: %2. An ihrer Stelle stehen Füllwerte.")
+                                .arg(PrintableName(QFileInfo(target.output).fileName()), missing.join(QStringLiteral(", ")));
     return result;
 }
 

@@ -33,7 +33,9 @@ struct ExportTarget {
     ExportFormat format = ExportFormat::NetCdf;
     bool replace = false;       // whether an existing regular file may be replaced
     CsvDialect csvDialect = CsvDialect::Tools;
-    QChar decimalSeparator = QLatin1Char('.'); // for the CSV table
+    // Kept for callers that set it; the forms fix their own: '.' for
+    // tools, ',' for the spreadsheet.
+    QChar decimalSeparator = QLatin1Char('.');
     QString program;            // e.g. "tropolux 0.1", for the netCDF history
     StationInfo station;        // written into every export; what is missing is said once
 };
@@ -44,6 +46,10 @@ struct ExportResult {
     qsizetype days = 0;         // days with at least one interval written
     qsizetype intervals = 0;
     qsizetype skipped = 0;      // members or files left out, each named on the way
+    // German remarks on what was written, each said once: e.g. which parts
+    // of the station are missing, so that the netCDF file holds fill
+    // values for them.
+    QStringList notes;
 };
 
 struct ExportProgress {

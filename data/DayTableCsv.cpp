@@ -1,11 +1,26 @@
 #include "data/DayTableCsv.h"
 
+#include "data/NetcdfDays.h"
+
 #include <array>
 #include <charconv>
 
 namespace tropolux {
 
 namespace {
+
+struct Syntax {
+    QChar list;
+    QChar decimal;
+    QString lineEnd;
+};
+
+Syntax SyntaxOf(CsvDialect dialect)
+{
+    if (dialect == CsvDialect::ExcelDe)
+        return {QLatin1Char(';'), QLatin1Char(','), QStringLiteral("\r\n")};
+    return {QLatin1Char(','), QLatin1Char('.'), QStringLiteral("\n")};
+}
 
 // The shortest text that reads back as the same float: what the file
 // most likely held, not 0.19499999 for 0.195.
@@ -28,6 +43,34 @@ QString Field(const QString& text, QChar listSeparator)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString TwoDigits(int number)
+{
+    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+// A day and minute of it as "YYYY-MM-DD", "hh:mm".
+struct DayAndTime {
+    QString date;
+    QString time;
+};
+
+DayAndTime At(QDate day, int minute)
+{
+    return {day.toString(Qt::ISODate), TwoDigits(minute / 60) + QLatin1Char(':') + TwoDigits(minute % 60)};
+}
+
+// The start in UTC: MEZ is an hour ahead all year, so the first hour of a
+// day in MEZ is the last of the day before in UTC.
+DayAndTime UtcStart(QDate day, int startMinute)
+{
+    int minute = startMinute - MezMinutesAheadOfUtc;
+    if (minute < 0) {
+        day = day.addDays(-1);
+        minute += 24 * 60;
+    }
+    return At(day, minute);
+}
+
 } // namespace
 
 QString WeatherCodeWithoutEnclosing(const QString& item)
@@ -40,38 +83,52 @@ QString WeatherCodeWithoutEnclosing(const QString& item)
     return item.mid(1, item.size() - 2);
 }
 
-QByteArray DayTableCsvHeader(QChar listSeparator)
+QByteArray DayTableCsvHeader(CsvDialect dialect)
 {
+    const Syntax syntax = SyntaxOf(dialect);
+    if (dialect == CsvDialect::Tools) {
+        const QStringList names = {
+            QStringLiteral("start_utc"),      QStringLiteral("start_mez"),      QStringLiteral("intensity [mm/h]"),
+            QStringLiteral("amount [mm]"),    QStringLiteral("weather_code_1"), QStringLiteral("weather_code_2"),
+            QStringLiteral("weather_code_3"), QStringLiteral("particle_count"), QStringLiteral("member"),
+        };
+        return (names.join(syntax.list) + syntax.lineEnd).toUtf8();
+    }
     const QStringList names = {
         QStringLiteral("Datum"),        QStringLiteral("Anfang (MEZ)"), QStringLiteral("Intensität (mm/h)"),
         QStringLiteral("Menge (mm)"),   QStringLiteral("Wettercode 1"), QStringLiteral("Wettercode 2"),
-        QStringLiteral("Wettercode 3"), QStringLiteral("Partikelzahl"),
+        QStringLiteral("Wettercode 3"), QStringLiteral("Partikelzahl"), QStringLiteral("Anfang (UTC)"),
     };
-    return QByteArrayLiteral("\xEF\xBB\xBF") + (names.join(listSeparator) + QStringLiteral("\r\n")).toUtf8();
+    return QByteArrayLiteral("\xEF\xBB\xBF") + (names.join(syntax.list) + syntax.lineEnd).toUtf8();
 }
 
-QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals, QChar decimalSeparator,
-                           QChar listSeparator)
+QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals, CsvDialect dialect)
 {
-    const QString date = day.toString(QStringLiteral("dd.MM.yyyy"));
+    const Syntax syntax = SyntaxOf(dialect);
+    const QString germanDate = day.toString(QStringLiteral("dd.MM.yyyy"));
     QString rows;
     for (const DayInterval& interval : intervals) {
         if (!interval.reading)
             continue;
         const IntervalRecord& record = interval.reading->record;
-        const QStringList fields = {
-            date,
-            QStringLiteral("%1:%2")
-                .arg(interval.startMinute / 60, 2, 10, QLatin1Char('0'))
-                .arg(interval.startMinute % 60, 2, 10, QLatin1Char('0')),
-            FloatText(record.intensity, decimalSeparator),
-            FloatText(record.amount, decimalSeparator),
+        const DayAndTime mez = At(day, interval.startMinute);
+        const DayAndTime utc = UtcStart(day, interval.startMinute);
+        const QStringList readings = {
+            FloatText(record.intensity, syntax.decimal),
+            FloatText(record.amount, syntax.decimal),
             QString::number(record.weatherCode1),
-            Field(WeatherCodeWithoutEnclosing(record.weatherCode2), listSeparator),
-            Field(WeatherCodeWithoutEnclosing(record.weatherCode3), listSeparator),
+            Field(WeatherCodeWithoutEnclosing(record.weatherCode2), syntax.list),
+            Field(WeatherCodeWithoutEnclosing(record.weatherCode3), syntax.list),
             QString::number(record.particleCount),
         };
-        rows += fields.join(listSeparator) + QStringLiteral("\r\n");
+        QStringList fields;
+        if (dialect == CsvDialect::Tools)
+            fields << utc.date + QLatin1Char('T') + utc.time + QStringLiteral(":00Z")
+                   << mez.date + QLatin1Char('T') + mez.time + QStringLiteral(":00+01:00") << readings
+                   << Field(QString::fromUtf8(NetcdfMemberText(interval.fileName)), syntax.list);
+        else
+            fields << germanDate << mez.time << readings << utc.date + QLatin1Char(' ') + utc.time;
+        rows += fields.join(syntax.list) + syntax.lineEnd;
     }
     return rows.toUtf8();
 }

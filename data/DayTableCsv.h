@@ -1,14 +1,32 @@
 #pragma once
 
-// The day's intervals as a table for a spreadsheet: one line per interval
-// with its date, start time (MEZ), intensity (mm/h), amount (mm), the three
-// weather codes and the particle count, under a German header line. The
-// class counts are the netCDF file's; a table of 1024 columns helps nobody.
+// The day's intervals as a table, one line per interval, in one of two
+// forms (CsvDialect):
+//
+// For tools, the default: the same bytes whatever the user's language.
+// UTF-8 without a byte-order mark, commas, decimal points, lines ending in
+// LF, and a header of plain names with units in brackets:
+//   start_utc,start_mez,intensity [mm/h],amount [mm],weather_code_1,
+//   weather_code_2,weather_code_3,particle_count,member
+// Times in ISO 8601, the start in UTC ("2009-07-01T05:00:00Z") and as the
+// file's name gives it, in MEZ ("2009-07-01T06:00:00+01:00"): a reader that
+// guesses at "01.07.2009" takes it for 7 January where it can.
+//
+// For a German spreadsheet, only when asked for: a byte-order mark (without
+// it spreadsheets take the file for the local 8-bit code and garble
+// "Intensität"), semicolons, decimal commas, CR LF, and the German header
+//   Datum;Anfang (MEZ);Intensität (mm/h);Menge (mm);Wettercode 1;
+//   Wettercode 2;Wettercode 3;Partikelzahl;Anfang (UTC)
+// with the start in UTC last ("2009-07-01 05:00"), so that a sheet built on
+// the columns before keeps working.
+//
+// The class counts are the netCDF file's; a table of 1024 columns helps
+// nobody.
 
+#include "data/DayExport.h"
 #include "data/DayIntervals.h"
 
 #include <QByteArray>
-#include <QChar>
 #include <QDate>
 #include <QString>
 
@@ -16,21 +34,19 @@
 
 namespace tropolux {
 
-// The header line, after a UTF-8 byte-order mark (without it spreadsheets
-// take the file for the local 8-bit code and garble "Intensität"):
-// "Datum;Anfang (MEZ);Intensität (mm/h);Menge (mm);Wettercode 1;
-// Wettercode 2;Wettercode 3;Partikelzahl", with `listSeparator`. Ends in CR LF.
-QByteArray DayTableCsvHeader(QChar listSeparator);
+// The header line, for the spreadsheet after its byte-order mark.
+QByteArray DayTableCsvHeader(CsvDialect dialect);
 
-// One line for each interval that has a reading, in the given order, each
-// ending in CR LF: the date "DD.MM.YYYY" and start "hh:mm" from the file's
-// name, intensity and amount in the shortest form that reads back as the
-// file's value, with `decimalSeparator`; weather codes 2 and 3 without
-// their enclosing characters (WeatherCodeWithoutEnclosing). An interval without a
-// reading has no line: the export names it instead. A field that holds the
-// list separator, a double quote or a line end is quoted as CSV does it.
-QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals, QChar decimalSeparator,
-                           QChar listSeparator);
+// One line for each interval that has a reading, in the given order: its
+// start from the file's name (`day`, startMinute in MEZ), intensity and
+// amount in the shortest form that reads back as the file's value, weather
+// codes 2 and 3 without their enclosing characters
+// (WeatherCodeWithoutEnclosing), the particle count, and for tools the
+// member's name as the netCDF file keeps it (NetcdfMemberText). An interval
+// without a reading has no line: the export names it instead. A field that
+// holds the list separator, a double quote or a line end is quoted as CSV
+// does it.
+QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals, CsvDialect dialect);
 
 // A weather code of item 6 or 7 as the file holds it, e.g. "'RA'", without
 // its pair of enclosing characters: "RA". A code whose first and last

@@ -11,21 +11,59 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace tropolux {
 
 namespace {
 
-// Classes with a span that the chart knows; the others have none.
-constexpr int KnownDiameterClasses = 21;
-constexpr int KnownVelocityClasses = 27;
 constexpr int Classes = ClassMatrix::Classes;
 
 // The interval file's −1: a class that was not measured.
 constexpr int CountFill = -1;
-constexpr double SpanFill = NC_FILL_DOUBLE;
+// The station's coordinates where they are not known.
+constexpr double StationFill = NC_FILL_DOUBLE;
+
+// What every variable along time names as its coordinates: where the
+// series was measured, so that files of several stations can be told
+// apart and put side by side.
+const char* const StationCoordinates = "lat lon alt station_name";
+
+constexpr WeatherCodeFlag WeatherCodes[] = {
+    {0, "no_precipitation"},
+    {51, "light_drizzle"},
+    {52, "moderate_drizzle"},
+    {53, "heavy_drizzle"},
+    {57, "light_drizzle_and_rain"},
+    {58, "moderate_or_heavy_drizzle_and_rain"},
+    {61, "light_rain"},
+    {62, "moderate_rain"},
+    {63, "heavy_rain"},
+    {67, "light_rain_or_drizzle_with_snow"},
+    {68, "moderate_rain_or_drizzle_with_snow"},
+    {71, "light_snow"},
+    {72, "moderate_snow"},
+    {73, "heavy_snow"},
+    {77, "snow_grains"},
+    {87, "light_graupel"},
+    {88, "moderate_graupel"},
+    {89, "hail"},
+};
+
+// The width of class k beyond the known end: the width doubles after
+// each group of five classes, as it does within the table.
+std::int32_t ContinuedDiameterStepMicrometres(int k)
+{
+    return k <= 25 ? 1000 : k <= 30 ? 2000 : 4000;
+}
+
+std::int32_t ContinuedVelocityStepTenths(int j)
+{
+    return j <= 30 ? 16 : 32;
+}
 
 // Chunks of a day of 288 intervals: a whole day of counts is 1.2 MB before
 // compression, one write and mostly zeros; single values come in chunks
@@ -78,6 +116,35 @@ std::int64_t MinutesSinceEpochUtc(QDate day, int startMinute)
 
 } // namespace
 
+std::int32_t ClassBoundDiameterMicrometres(int k)
+{
+    if (k < 1 || k > Classes + 1)
+        throw std::out_of_range("Durchmesserklasse außerhalb von 1 bis 33");
+    if (k <= KnownDiameterClasses + 1)
+        return DiameterBoundMicrometres(k);
+    std::int32_t bound = DiameterBoundMicrometres(KnownDiameterClasses + 1);
+    for (int column = KnownDiameterClasses + 1; column < k; ++column)
+        bound += ContinuedDiameterStepMicrometres(column);
+    return bound;
+}
+
+std::int32_t ClassBoundVelocityTenths(int j)
+{
+    if (j < 1 || j > Classes + 1)
+        throw std::out_of_range("Geschwindigkeitsklasse außerhalb von 1 bis 33");
+    if (j <= KnownVelocityClasses + 1)
+        return VelocityBoundTenths(j);
+    std::int32_t bound = VelocityBoundTenths(KnownVelocityClasses + 1);
+    for (int row = KnownVelocityClasses + 1; row < j; ++row)
+        bound += ContinuedVelocityStepTenths(row);
+    return bound;
+}
+
+std::span<const WeatherCodeFlag> WeatherCodeFlags()
+{
+    return WeatherCodes;
+}
+
 NetcdfDays::~NetcdfDays()
 {
     if (ncid_ >= 0)
@@ -125,9 +192,20 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const Q
     ok = ok && check(nc_def_dim(id, "nv", 2, &nv), "nv");
     ok = ok && check(nc_def_dim(id, "code_length", MaxWeatherCodeBytes, &codeLength), "code_length");
     ok = ok && check(nc_def_dim(id, "member_length", MaxMemberNameBytes, &memberLength), "member_length");
+    const StationInfo& station = header.station;
+    const QByteArray stationName = station.name.trimmed().toUtf8();
+    int nameLength = 0;
+    ok = ok && check(nc_def_dim(id, "name_strlen", std::max<size_t>(1, stationName.size()), &nameLength), "name_strlen");
 
     text(NC_GLOBAL, "Conventions", QStringLiteral("CF-1.10"));
-    text(NC_GLOBAL, "title", QStringLiteral("Tropolux Wettersensor: Niederschlag in Fünf-Minuten-Intervallen"));
+    text(NC_GLOBAL, "featureType", QStringLiteral("timeSeries"));
+    text(NC_GLOBAL, "title",
+         stationName.isEmpty()
+             ? QStringLiteral("Tropolux Wettersensor: Niederschlag in Fünf-Minuten-Intervallen")
+             : QStringLiteral("Tropolux Wettersensor, Station %1: Niederschlag in Fünf-Minuten-Intervallen")
+                   .arg(station.name.trimmed()));
+    if (!station.institution.trimmed().isEmpty())
+        text(NC_GLOBAL, "institution", station.institution.trimmed());
     text(NC_GLOBAL, "source", header.source);
     text(NC_GLOBAL, "history", header.history);
     text(NC_GLOBAL, "first_day", header.firstDay.toString(Qt::ISODate));
@@ -136,6 +214,25 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const Q
          QStringLiteral("One record per five-minute interval file of the archive named in source; the variable "
                         "member names the file. The files give their times in MEZ (UTC+1 all year, no summer "
                         "time); times here are UTC = MEZ - 1 h."));
+    // Where the station is known, catalogues find it by these without
+    // reading the data.
+    const auto number = [&](const char* name, double value) {
+        ok = ok && check(nc_put_att_double(id, NC_GLOBAL, name, NC_DOUBLE, 1, &value), name);
+    };
+    if (!std::isnan(station.latitude)) {
+        number("geospatial_lat_min", station.latitude);
+        number("geospatial_lat_max", station.latitude);
+    }
+    if (!std::isnan(station.longitude)) {
+        number("geospatial_lon_min", station.longitude);
+        number("geospatial_lon_max", station.longitude);
+    }
+    if (!std::isnan(station.altitude)) {
+        number("geospatial_vertical_min", station.altitude);
+        number("geospatial_vertical_max", station.altitude);
+        text(NC_GLOBAL, "geospatial_vertical_units", QStringLiteral("m"));
+        text(NC_GLOBAL, "geospatial_vertical_positive", QStringLiteral("up"));
+    }
 
     const auto defineTime = [&] {
         define("time", NC_INT, {time}, &var_.time);
@@ -153,37 +250,56 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const Q
     defineTime();
 
     int velocityClass = 0, diameterClass = 0, velocity = 0, velocityBounds = 0, diameter = 0, diameterBounds = 0;
+    int velocityKnown = 0, diameterKnown = 0;
     define("velocity_class", NC_INT, {velocityDim}, &velocityClass);
     text(velocityClass, "long_name", QStringLiteral("fall-velocity class number, 1 = slowest"));
     text(velocityClass, "units", QStringLiteral("1"));
     define("diameter_class", NC_INT, {diameterDim}, &diameterClass);
     text(diameterClass, "long_name", QStringLiteral("diameter class number, 1 = smallest"));
     text(diameterClass, "units", QStringLiteral("1"));
+    // Bounds carry no fill value: every class has its span, the classes
+    // beyond the sensor's table one that continues it.
     define("fall_velocity", NC_DOUBLE, {velocityDim}, &velocity);
     text(velocity, "long_name", QStringLiteral("particle fall velocity at the class centre"));
     text(velocity, "units", QStringLiteral("m s-1"));
     text(velocity, "bounds", QStringLiteral("fall_velocity_bnds"));
-    text(velocity, "comment", QStringLiteral("Classes 28-32 have no known span: fill value."));
-    ok = ok && check(nc_put_att_double(id, velocity, "_FillValue", NC_DOUBLE, 1, &SpanFill), "_FillValue");
+    text(velocity, "comment",
+         QStringLiteral("Classes 1-27 are the sensor's (0 to 11.2 m s-1). Classes 28-32 have no known span; "
+                        "their bounds continue the table, whose class width doubles after each group of five: "
+                        "28-30 are 1.6 m s-1 wide, 31-32 3.2 m s-1 (to 22.4 m s-1). velocity_class_known "
+                        "tells them apart."));
     define("fall_velocity_bnds", NC_DOUBLE, {velocityDim, nv}, &velocityBounds);
-    ok = ok && check(nc_put_att_double(id, velocityBounds, "_FillValue", NC_DOUBLE, 1, &SpanFill), "_FillValue");
+    define("velocity_class_known", NC_BYTE, {velocityDim}, &velocityKnown);
     define("diameter", NC_DOUBLE, {diameterDim}, &diameter);
     text(diameter, "long_name", QStringLiteral("particle diameter at the class centre"));
     text(diameter, "units", QStringLiteral("mm"));
     text(diameter, "bounds", QStringLiteral("diameter_bnds"));
-    text(diameter, "comment", QStringLiteral("Classes 22-32 have no known span: fill value."));
-    ok = ok && check(nc_put_att_double(id, diameter, "_FillValue", NC_DOUBLE, 1, &SpanFill), "_FillValue");
+    text(diameter, "comment",
+         QStringLiteral("Classes 1-21 are the sensor's (0 to 6 mm). Classes 22-32 have no known span; their "
+                        "bounds continue the table, whose class width doubles after each group of five: 22-25 "
+                        "are 1 mm wide, 26-30 2 mm, 31-32 4 mm (to 28 mm). diameter_class_known tells them "
+                        "apart."));
     define("diameter_bnds", NC_DOUBLE, {diameterDim, nv}, &diameterBounds);
-    ok = ok && check(nc_put_att_double(id, diameterBounds, "_FillValue", NC_DOUBLE, 1, &SpanFill), "_FillValue");
+    define("diameter_class_known", NC_BYTE, {diameterDim}, &diameterKnown);
+    const signed char knownFlags[2] = {0, 1};
+    for (const int var : {velocityKnown, diameterKnown}) {
+        text(var, "long_name",
+             var == velocityKnown ? QStringLiteral("whether the fall-velocity class has the sensor's span")
+                                  : QStringLiteral("whether the diameter class has the sensor's span"));
+        ok = ok && check(nc_put_att_schar(id, var, "flag_values", NC_BYTE, 2, knownFlags), "flag_values");
+        text(var, "flag_meanings", QStringLiteral("span_continued span_known"));
+    }
 
     define("number_of_particles", NC_INT, {time, velocityDim, diameterDim}, &var_.counts);
     text(var_.counts, "long_name", QStringLiteral("number of particles by fall-velocity and diameter class"));
     text(var_.counts, "units", QStringLiteral("1"));
-    text(var_.counts, "coordinates", QStringLiteral("fall_velocity diameter"));
+    text(var_.counts, "coordinates", QStringLiteral("fall_velocity diameter ") + QLatin1String(StationCoordinates));
     text(var_.counts, "cell_methods", QStringLiteral("time: sum"));
     text(var_.counts, "comment",
          QStringLiteral("The interval file's -1 (class not counted) is the fill value. The file lists the "
-                        "counts from the fastest class down; here velocity_class 1 is the slowest."));
+                        "counts from the fastest class down; here velocity_class 1 is the slowest. Counts in "
+                        "classes whose span is continued (velocity_class_known, diameter_class_known = 0) "
+                        "are the sensor's, at a place on the axis that it does not state."));
     ok = ok && check(nc_put_att_int(id, var_.counts, "_FillValue", NC_INT, 1, &CountFill), "_FillValue");
 
     define("intensity", NC_FLOAT, {time}, &var_.intensity);
@@ -201,7 +317,22 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const Q
     text(var_.particleCount, "units", QStringLiteral("1"));
     define("weather_code", NC_SHORT, {time}, &var_.weatherCode1);
     text(var_.weatherCode1, "long_name", QStringLiteral("present-weather code, numeric (weather code 1)"));
-    text(var_.weatherCode1, "units", QStringLiteral("1"));
+    // A category, not a quantity: flags and no units.
+    {
+        std::vector<short> codes;
+        QStringList meanings;
+        for (const WeatherCodeFlag& flag : WeatherCodeFlags()) {
+            codes.push_back(flag.code);
+            meanings << QString::fromLatin1(flag.meaning);
+        }
+        ok = ok && check(nc_put_att_short(id, var_.weatherCode1, "flag_values", NC_SHORT, codes.size(), codes.data()),
+                         "flag_values");
+        text(var_.weatherCode1, "flag_meanings", meanings.join(QLatin1Char(' ')));
+        text(var_.weatherCode1, "comment",
+             QStringLiteral("As the interval file gives it. The flags are the codes that Tropolux describes; "
+                            "58 is moderate below 0.5 mm h-1 of intensity and heavy above. A code not among "
+                            "them is written as it is."));
+    }
     // Texts as character arrays, which every netCDF reader knows; strings
     // of variable length go through HDF5's global heap, which took a third
     // of the export's time and grew its cache with the range.
@@ -223,6 +354,30 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const Q
                         "Each byte that is not part of valid UTF-8 is written as \\xHH (two upper-case "
                         "hexadecimal digits) and each backslash as \\\\, so that the name's bytes can be "
                         "told back."));
+    for (const int var : {var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1, var_.weatherCode2,
+                          var_.weatherCode3, var_.member})
+        text(var, "coordinates", QLatin1String(StationCoordinates));
+
+    // The station: one time series at one place (CF's featureType
+    // timeSeries). What is not known is a fill value, which lat, lon and
+    // alt may have as auxiliary coordinates; bounds may not.
+    int stationNameVar = 0, latitude = 0, longitude = 0, altitude = 0;
+    define("station_name", NC_CHAR, {nameLength}, &stationNameVar);
+    text(stationNameVar, "_Encoding", QStringLiteral("utf-8"));
+    text(stationNameVar, "long_name", QStringLiteral("station name"));
+    text(stationNameVar, "cf_role", QStringLiteral("timeseries_id"));
+    const auto coordinate = [&](const char* name, int* var, const char* standardName, const char* longName,
+                                const char* units) {
+        define(name, NC_DOUBLE, {}, var);
+        text(*var, "standard_name", QString::fromLatin1(standardName));
+        text(*var, "long_name", QString::fromLatin1(longName));
+        text(*var, "units", QString::fromLatin1(units));
+        ok = ok && check(nc_put_att_double(id, *var, "_FillValue", NC_DOUBLE, 1, &StationFill), "_FillValue");
+    };
+    coordinate("lat", &latitude, "latitude", "station latitude", "degrees_north");
+    coordinate("lon", &longitude, "longitude", "station longitude", "degrees_east");
+    coordinate("alt", &altitude, "height_above_mean_sea_level", "station altitude above mean sea level", "m");
+    text(altitude, "positive", QStringLiteral("up"));
 
     if (!ok)
         return false;
@@ -269,20 +424,34 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const Q
     ok = ok && check(nc_put_var_int(id, velocityClass, numbers), "velocity_class");
     ok = ok && check(nc_put_var_int(id, diameterClass, numbers), "diameter_class");
     double velocities[Classes], velocityBound[Classes][2], diameters[Classes], diameterBound[Classes][2];
+    signed char velocityFlags[Classes], diameterFlags[Classes];
     for (int n = 1; n <= Classes; ++n) {
-        const bool velocityKnown = n <= KnownVelocityClasses;
-        velocityBound[n - 1][0] = velocityKnown ? VelocityBoundTenths(n) / 10.0 : SpanFill;
-        velocityBound[n - 1][1] = velocityKnown ? VelocityBoundTenths(n + 1) / 10.0 : SpanFill;
-        velocities[n - 1] = velocityKnown ? (velocityBound[n - 1][0] + velocityBound[n - 1][1]) / 2 : SpanFill;
-        const bool diameterKnown = n <= KnownDiameterClasses;
-        diameterBound[n - 1][0] = diameterKnown ? DiameterBoundMicrometres(n) / 1000.0 : SpanFill;
-        diameterBound[n - 1][1] = diameterKnown ? DiameterBoundMicrometres(n + 1) / 1000.0 : SpanFill;
-        diameters[n - 1] = diameterKnown ? (diameterBound[n - 1][0] + diameterBound[n - 1][1]) / 2 : SpanFill;
+        velocityBound[n - 1][0] = ClassBoundVelocityTenths(n) / 10.0;
+        velocityBound[n - 1][1] = ClassBoundVelocityTenths(n + 1) / 10.0;
+        velocities[n - 1] = (velocityBound[n - 1][0] + velocityBound[n - 1][1]) / 2;
+        velocityFlags[n - 1] = n <= KnownVelocityClasses ? 1 : 0;
+        diameterBound[n - 1][0] = ClassBoundDiameterMicrometres(n) / 1000.0;
+        diameterBound[n - 1][1] = ClassBoundDiameterMicrometres(n + 1) / 1000.0;
+        diameters[n - 1] = (diameterBound[n - 1][0] + diameterBound[n - 1][1]) / 2;
+        diameterFlags[n - 1] = n <= KnownDiameterClasses ? 1 : 0;
     }
     ok = ok && check(nc_put_var_double(id, velocity, velocities), "fall_velocity");
     ok = ok && check(nc_put_var_double(id, velocityBounds, &velocityBound[0][0]), "fall_velocity_bnds");
+    ok = ok && check(nc_put_var_schar(id, velocityKnown, velocityFlags), "velocity_class_known");
     ok = ok && check(nc_put_var_double(id, diameter, diameters), "diameter");
     ok = ok && check(nc_put_var_double(id, diameterBounds, &diameterBound[0][0]), "diameter_bnds");
+    ok = ok && check(nc_put_var_schar(id, diameterKnown, diameterFlags), "diameter_class_known");
+
+    // An unknown name is all zero bytes, the text's fill.
+    const QByteArray nameBytes = stationName.isEmpty() ? QByteArray(1, '\0') : stationName;
+    ok = ok && check(nc_put_var_text(id, stationNameVar, nameBytes.constData()), "station_name");
+    const auto put = [&](int var, double value, const char* name) {
+        const double written = std::isnan(value) ? StationFill : value;
+        ok = ok && check(nc_put_var_double(id, var, &written), name);
+    };
+    put(latitude, station.latitude, "lat");
+    put(longitude, station.longitude, "lon");
+    put(altitude, station.altitude, "alt");
     return ok;
 }
 

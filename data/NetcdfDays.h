@@ -8,20 +8,34 @@
 //   time(time)                 interval start, minutes since 1970-01-01 UTC
 //   time_bnds(time, nv)        start and end of the five minutes
 //   velocity_class, diameter_class (32 each)   class numbers 1-32
-//   fall_velocity, diameter    class centres in m s-1 and mm, with bounds;
-//                              fill values for the classes without a known span
+//   fall_velocity, diameter    class centres in m s-1 and mm, with bounds
+//                              (fall_velocity_bnds, diameter_bnds); the
+//                              classes without a known span continue the
+//                              table (ClassBound…), so that every class has
+//                              a centre and xarray can select by them
+//   velocity_class_known, diameter_class_known   byte flags: 1 = the span
+//                              is the sensor's, 0 = continued
 //   number_of_particles(time, velocity_class, diameter_class)   int32, −1 = fill
-//   intensity, amount, particle_count, weather_code   one value per interval
+//   intensity, amount, particle_count   one value per interval
+//   weather_code               short, a flag variable of the codes known
+//                              (WeatherCodeFlags), without units
 //   weather_code_2, weather_code_3 (time, code_length), member (time,
 //   member_length)             texts in UTF-8, padded with zero bytes; the
 //                              member's name in the form NetcdfMemberText gives
+//   station_name(name_strlen), lat, lon, alt   the station, a single time
+//                              series (featureType timeSeries); fill values
+//                              for what is not known. Every variable along
+//                              time names them in its coordinates.
 
 #include "data/DayIntervals.h"
+#include "data/Station.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tropolux {
@@ -47,12 +61,36 @@ QString NetcdfFieldProblem(const DayInterval& interval);
 // the archive's bytes back without doubt. The variable's comment says so.
 QByteArray NetcdfMemberText(const QByteArray& name);
 
+// The classes' bounds on all 32 classes, index 1 .. 33 (33 the upper end
+// of class 32): diameters in µm, velocities in tenths of m/s. Up to the
+// known end (class 21's 6 mm, class 27's 11.2 m/s) they are ClassSpans'
+// bounds; beyond it they continue its pattern, the width doubling after
+// each group of five classes, the unfinished group filled up first:
+// diameter classes 22-25 1 mm wide, 26-30 2 mm, 31-32 4 mm (to 28 mm);
+// velocity classes 28-30 1.6 m/s, 31-32 3.2 m/s (to 22.4 m/s). No particle
+// is counted there by a sound sensor; the bounds only give every class a
+// place on the axis. Throws std::out_of_range outside 1 .. 33.
+inline constexpr int KnownDiameterClasses = 21;
+inline constexpr int KnownVelocityClasses = 27;
+std::int32_t ClassBoundDiameterMicrometres(int k);
+std::int32_t ClassBoundVelocityTenths(int j);
+
+// The present-weather codes as weather_code's flag_values and
+// flag_meanings: 0 for no precipitation and every code that the readings'
+// table describes (WeatherCodeText), each with one English word.
+struct WeatherCodeFlag {
+    std::int16_t code;
+    const char* meaning;
+};
+std::span<const WeatherCodeFlag> WeatherCodeFlags();
+
 // What the file says about itself.
 struct NetcdfHeader {
     QString source;    // the archive's file name, without folder
     QString history;   // e.g. "2026-12-16T10:00:00Z tropolux 0.1 export"
     QDate firstDay;
     QDate lastDay;
+    StationInfo station; // what is not set is written as fill values
 };
 
 class NetcdfDays {

@@ -4,14 +4,29 @@ the archive itself, read here with zipfile and the csv module, independently
 of the program:
 
     check_export.py ARCHIVE --from YYYY-MM-DD --to YYYY-MM-DD
-                    [--nc FILE] [--csv FILE --decimal ,|.] [--messages FILE]
+                    [--nc FILE [--station STATIONFILE]]
+                    [--csv FILE --dialect tools|excel-de] [--messages FILE] [--names-only]
 
 netCDF: xarray's CF decoding of time must give each interval's start in UTC
-(MEZ - 1 h); netCDF4 gives every count, with the fill value exactly where the
-file holds -1, and every reading and code; `ncdump -h` must show the CF
-attributes. CSV: every line against the same files. --messages: the
-program's standard error must name every member that is left out, in the
-printable form of its name, and hold no control character.
+(MEZ - 1 h), with bounds from there to five minutes later; netCDF4 gives
+every count, with the fill value exactly where the file holds -1, and every
+reading and code; `ncdump -h` must show the CF attributes. The file must
+keep CF 1.10's rules as this check states them (check_cf): bounds without
+fill values, coordinates monotonic and inside their bounds, flags with as
+many meanings as values, a time series with its station, every unit one
+that udunits2 reads. Classes are selected by diameter and fall velocity
+through xarray. --station: the station variables and attributes hold what
+that file (INI or JSON, read here with configparser and json) says; without
+it they hold fill values.
+
+CSV: every line against the same files. The tools form read by pandas'
+plain call, `pandas.read_csv(f, parse_dates=["start_utc"])`, must give each
+interval's start in UTC; the German spreadsheet form has semicolons and
+decimal commas. --messages: the program's standard error must name every
+member that is left out, in the printable form of its name, and hold no
+control character. --names-only: the intervals are taken from the members'
+names alone, for an archive of a year whose contents would take minutes to
+read here; the times, names and CF rules are checked, not the readings.
 
 Member names are taken as the bytes the archive holds. The netCDF file
 keeps them in a form of its own: UTF-8 as it is, each byte that is not part
@@ -26,9 +41,13 @@ interval files of DONOR, some of them damaged.
 """
 
 import argparse
+import configparser
 import csv
 import datetime
+import functools
 import io
+import json
+import math
 import re
 import subprocess
 import sys
@@ -37,6 +56,7 @@ import zlib
 
 import netCDF4
 import numpy as np
+import pandas as pd
 import xarray as xr
 
 NAME = re.compile(rb"(?i)^tropolux_(\d{8})(\d{2})(\d{2})[^/]*\.csv\Z")
@@ -113,8 +133,9 @@ def parse(text):
     return record
 
 
-def expected(archive_path, first, last):
-    """The intervals an export must hold, in order, and the members it must name as left out."""
+def expected(archive_path, first, last, contents=True):
+    """The intervals an export must hold, in order, and the members it must name as left out.
+    Without `contents` only the names are read: every member counts as sound."""
     intervals, skipped = [], []
     with zipfile.ZipFile(archive_path) as archive:
         listed = []
@@ -136,6 +157,9 @@ def expected(archive_path, first, last):
                 continue
             if intervals and (intervals[-1]["day"], intervals[-1]["minute"]) == (day, minute):
                 skipped.append(raw)
+                continue
+            if not contents:
+                intervals.append(dict(day=day, minute=minute, member=escaped(raw)))
                 continue
             if info.file_size > MAX_BYTES:
                 skipped.append(raw)
@@ -179,9 +203,185 @@ def bounds(widths):
 
 DIAMETER_BOUNDS = bounds([(0.125, 10), (0.25, 5), (0.5, 5), (1.0, 1)])
 VELOCITY_BOUNDS = bounds([(0.1, 10), (0.2, 5), (0.4, 5), (0.8, 5), (1.6, 2)])
+# The classes beyond, as the file continues the table: the width doubles
+# after each group of five, the last group filled up first (diameter 22-25
+# 1 mm, 26-30 2 mm, 31-32 4 mm; velocity 28-30 1.6 m/s, 31-32 3.2 m/s).
+DIAMETER_BOUNDS_ALL = bounds([(0.125, 10), (0.25, 5), (0.5, 5), (1.0, 5), (2.0, 5), (4.0, 2)])
+VELOCITY_BOUNDS_ALL = bounds([(0.1, 10), (0.2, 5), (0.4, 5), (0.8, 5), (1.6, 5), (3.2, 2)])
 
 
-def check_netcdf(path, intervals, source, first, last):
+# CF: flag_meanings is a blank-separated list of words made of
+# letters, digits and _ - . + @.
+FLAG_WORD = re.compile(r"^[A-Za-z0-9_.+@-]+$")
+
+
+@functools.lru_cache(maxsize=None)
+def udunits_reads(unit):
+    """Whether udunits2 takes `unit`: it ends with 1 and "Don't recognize" on one it cannot parse."""
+    done = subprocess.run(["udunits2", "-H", unit, "-W", ""], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return done.returncode == 0
+
+
+def attributes(variable):
+    return {name: variable.getncattr(name) for name in variable.ncattrs()}
+
+
+def check_cf(path):
+    """CF 1.10's rules that the file must keep, checked here from the conventions' text."""
+    with netCDF4.Dataset(path) as nc:
+        nc.set_auto_mask(False)
+        check("Conventions names CF-1.10", nc.getncattr("Conventions").split()[0] == "CF-1.10")
+        # A boundary variable has no _FillValue or missing_value of its own.
+        bounded = [(name, v) for name, v in nc.variables.items() if "bounds" in v.ncattrs()]
+        check(f"{len(bounded)} variables have bounds (time, diameter, fall_velocity)", len(bounded) == 3)
+        for name, variable in bounded:
+            bnds = nc.variables.get(variable.bounds)
+            check(f"{name}'s bounds {variable.bounds} are there", bnds is not None)
+            if bnds is None:
+                continue
+            check(f"{variable.bounds} has no _FillValue or missing_value",
+                  not {"_FillValue", "missing_value"} & set(bnds.ncattrs()))
+            check(f"{variable.bounds} has the dimensions of {name} and a last one of 2",
+                  bnds.dimensions[:-1] == variable.dimensions and bnds.shape[-1] == 2)
+            values = np.asarray(variable[:], dtype=np.float64)
+            edges = np.asarray(bnds[:], dtype=np.float64)
+            # A coordinate variable's values are strictly monotonic and none is missing.
+            check(f"{name} holds a value for each of its {len(values)} entries, none a fill value",
+                  bool(np.isfinite(values).all()) and not (np.abs(values) > 1e30).any())
+            check(f"{name} rises strictly", len(values) < 2 or bool((np.diff(values) > 0).all()))
+            check(f"each {name} lies inside its bounds, which are numbers, not fill values",
+                  bool(((edges[:, 0] <= values) & (values <= edges[:, 1])).all())
+                  and bool(np.isfinite(edges).all()) and not (np.abs(edges) > 1e30).any())
+            if name != "time":  # intervals may be missing; classes may not
+                check(f"the bounds of {name} meet without gap or overlap",
+                      len(values) < 2 or bool((edges[1:, 0] == edges[:-1, 1]).all()))
+        # flag_values and flag_meanings pair up.
+        flagged = [(name, v) for name, v in nc.variables.items() if "flag_values" in v.ncattrs()]
+        check("weather_code, a category, has no units", "units" not in nc["weather_code"].ncattrs())
+        check(f"weather_code and the classes' known flags are flag variables ({[n for n, _ in flagged]})",
+              {"weather_code", "diameter_class_known", "velocity_class_known"} <= {n for n, _ in flagged})
+        for name, variable in flagged:
+            values = np.atleast_1d(variable.getncattr("flag_values"))
+            meanings = variable.getncattr("flag_meanings").split(" ")
+            check(f"{name}: {len(values)} flag_values, {len(meanings)} flag_meanings",
+                  len(values) == len(meanings) and len(values) > 0)
+            check(f"{name}: each meaning is one word of CF's characters",
+                  all(FLAG_WORD.match(m) for m in meanings))
+            check(f"{name}: flag_values are distinct and of the variable's type ({values.dtype}, {variable.dtype})",
+                  len(set(values.tolist())) == len(values) and values.dtype == variable.dtype)
+            check(f"{name} carries no units: a category has none", "units" not in variable.ncattrs())
+            data = np.unique(np.asarray(variable[:]))
+            check(f"{name} holds only its flag values ({sorted(set(data.tolist()) - set(values.tolist()))} besides)",
+                  set(data.tolist()) <= set(values.tolist()))
+        # A single time series names its feature type and its station.
+        check("featureType is timeSeries", getattr(nc, "featureType", None) == "timeSeries")
+        roles = [name for name, v in nc.variables.items() if "cf_role" in v.ncattrs()]
+        check(f"one variable has a cf_role ({roles}): station_name, timeseries_id",
+              roles == ["station_name"] and nc["station_name"].cf_role == "timeseries_id")
+        stations = {"lat": ("latitude", "degrees_north"), "lon": ("longitude", "degrees_east"),
+                    "alt": ("height_above_mean_sea_level", "m")}
+        for name, (standard, unit) in stations.items():
+            variable = nc.variables.get(name)
+            check(f"{name} is a scalar with standard_name {standard} and units {unit}",
+                  variable is not None and variable.dimensions == ()
+                  and getattr(variable, "standard_name", "") == standard and getattr(variable, "units", "") == unit)
+        timed = [name for name, v in nc.variables.items()
+                 if v.dimensions[:1] == ("time",) and name not in ("time", "time_bnds")]
+        wrong = [name for name in timed
+                 if not {"lat", "lon", "alt", "station_name"} <= set(getattr(nc[name], "coordinates", "").split())]
+        check(f"each of the {len(timed)} data variables names lat lon alt station_name among its coordinates"
+              + (f": not {wrong}" if wrong else ""), len(timed) >= 8 and not wrong)
+        # Units are a string that udunits reads. The call must tell a
+        # bad unit from a good one, or it proves nothing.
+        check("udunits2 refuses 'mmh-1' and 'category', takes 'mm h-1' and 'degrees_north'",
+              not udunits_reads("mmh-1") and not udunits_reads("category")
+              and udunits_reads("mm h-1") and udunits_reads("degrees_north"))
+        units = [(name, v.getncattr("units")) for name, v in nc.variables.items() if "units" in v.ncattrs()]
+        unread = [f"{name}: {unit!r}" for name, unit in units if not isinstance(unit, str) or not udunits_reads(unit)]
+        check(f"udunits2 reads each of the {len(units)} units" + (f", not {unread}" if unread else ""),
+              len(units) >= 8 and not unread)
+
+
+def check_station(path, station):
+    """The station's variables and attributes: what `station` says, or fill values where it says nothing."""
+    header = subprocess.run(["ncdump", "-h", path], check=True, stdout=subprocess.PIPE, text=True).stdout
+    values = subprocess.run(["ncdump", "-v", "station_name,lat,lon,alt", path],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
+    data = values.split("\ndata:", 1)[-1]
+    for name in ("lat", "lon", "alt"):
+        check(f"ncdump -h shows {name}'s _FillValue", f"{name}:_FillValue = " in header)
+    # ncdump shows a text's bytes beyond ASCII as octal escapes.
+    name = station.get("name") or ""
+    shown = "".join(chr(b) if 32 <= b < 127 and b not in b'"\\' else f"\\{b:03o}" for b in name.encode())
+    check(f"ncdump -v shows station_name = \"{shown}\"", f'station_name = "{shown}" ;' in data)
+    with xr.open_dataset(path) as dataset:
+        got = dataset["station_name"].values.item() if "station_name" in dataset else None
+        got = got.decode() if isinstance(got, bytes) else got
+        check(f"xarray reads station_name {got!r} as a coordinate of intensity",
+              got == name and "station_name" in dataset["intensity"].coords)
+    with netCDF4.Dataset(path) as nc:
+        for key, name, short in (("latitude", "lat", "geospatial_lat"), ("longitude", "lon", "geospatial_lon"),
+                                 ("altitude", "alt", "geospatial_vertical")):
+            value = station.get(key)
+            shown = re.search(rf"\n {name} = ([^ ;]+) ;", data)
+            if name not in nc.variables:
+                check(f"there is a variable {name}", False)
+            elif value is None:
+                check(f"{name} is a fill value where the station has none (ncdump -v shows {shown and shown[1]})",
+                      np.ma.is_masked(nc[name][...]) and shown is not None and shown[1] == "_")
+                check(f"no {short}_min where the station has no {key}", f":{short}_min" not in header)
+            else:
+                check(f"{name} = {value} as the station file says (ncdump -v shows {shown and shown[1]})",
+                      float(nc[name][...]) == value and shown is not None and float(shown[1]) == value)
+                shown = [re.search(rf":{short}_{end} = ([^ ;]+) ;", header) for end in ("min", "max")]
+                check(f"ncdump -h shows {short}_min = {short}_max = {value}",
+                      all(m is not None and float(m[1]) == value for m in shown))
+        if station.get("institution"):
+            check(f"ncdump -h shows :institution = \"{station['institution']}\"",
+                  f':institution = "{station["institution"]}" ;' in header)
+        else:
+            check("no institution attribute where the station has none", "institution" not in nc.ncattrs())
+        if station.get("name"):
+            check(f"ncdump -h shows the station's name in the title",
+                  re.search(rf':title = ".*{re.escape(station["name"])}', header) is not None)
+
+
+def read_station(path):
+    """A station file as a user writes it: JSON when it starts with {, INI otherwise."""
+    text = open(path, encoding="utf-8-sig").read()
+    if text.lstrip().startswith("{"):
+        station = json.loads(text)
+    else:
+        parser = configparser.ConfigParser(default_section="-", interpolation=None)
+        parser.read_string("[top]\n" + text)
+        station = {**parser["top"], **(parser["station"] if parser.has_section("station") else {})}
+        for key in ("latitude", "longitude", "altitude"):
+            if key in station:
+                station[key] = float(station[key].replace(",", "."))
+    return station
+
+
+def check_classes(path):
+    """Classes picked by diameter and fall velocity, as a user of xarray does it."""
+    with xr.open_dataset(path) as data:
+        for coordinate, dimension, edges, low, high in (("diameter", "diameter_class", DIAMETER_BOUNDS, 0.5, 2.0),
+                                                        ("fall_velocity", "velocity_class", VELOCITY_BOUNDS, 1.0, 4.0)):
+            centres = edges.mean(axis=1)
+            wanted = [k + 1 for k, centre in enumerate(centres) if low <= centre <= high]
+            try:
+                picked = data.swap_dims({dimension: coordinate}).sel({coordinate: slice(low, high)})
+                got = picked[dimension].values.tolist()
+                counts = picked["number_of_particles"].shape
+                fault = ""
+            except Exception as error:  # the fault itself is what the check reports
+                got, counts, fault = None, None, f": {type(error).__name__} {error}"
+            check(f"swap_dims({dimension}=\"{coordinate}\").sel({coordinate}=slice({low}, {high})) gives "
+                  f"classes {wanted[0]}-{wanted[-1]} (got {got}){fault}",
+                  got == wanted and counts is not None and counts[1:].count(len(wanted)) == 1)
+
+
+def check_netcdf(path, intervals, source, first, last, station, unmeasured_wanted=True):
     n = len(intervals)
     with xr.open_dataset(path) as data:
         times = data["time"].values
@@ -194,6 +394,45 @@ def check_netcdf(path, intervals, source, first, last):
         spans = data["time_bnds"].values
         check("time bounds span the five minutes",
               len(spans) == n and bool((spans[:, 1] - spans[:, 0] == np.timedelta64(5, "m")).all()))
+        check("time_bnds[:, 0] is each interval's start from its member's name, MEZ - 60 min",
+              len(spans) == n and bool((spans[:, 0] == wanted).all()))
+        check("time_bnds[:, 1] is five minutes after it",
+              len(spans) == n and bool((spans[:, 1] == wanted + np.timedelta64(5, "m")).all()))
+    check_cf(path)
+    check_classes(path)
+    check_station(path, station)
+    with netCDF4.Dataset(path) as nc:
+        nc.set_auto_mask(False)  # a fill value is a value here, and a wrong one
+        velocity = nc["fall_velocity_bnds"][:]
+        diameter = nc["diameter_bnds"][:]
+        check("velocity bounds of classes 1-27 in m/s as the chart's, 28-32 continuing them",
+              np.allclose(velocity, VELOCITY_BOUNDS_ALL) and np.allclose(velocity[:27], VELOCITY_BOUNDS))
+        check("diameter bounds of classes 1-21 in mm as the chart's, 22-32 continuing them",
+              np.allclose(diameter, DIAMETER_BOUNDS_ALL) and np.allclose(diameter[:21], DIAMETER_BOUNDS))
+        check("class centres lie in the middle of their bounds",
+              np.allclose(nc["diameter"][:], DIAMETER_BOUNDS_ALL.mean(axis=1))
+              and np.allclose(nc["fall_velocity"][:], VELOCITY_BOUNDS_ALL.mean(axis=1)))
+        for name, known in (("diameter_class_known", 21), ("velocity_class_known", 27)):
+            if name not in nc.variables:
+                check(f"there is a variable {name}", False)
+                continue
+            flags = nc[name]
+            meanings = dict(zip(np.atleast_1d(flags.flag_values).tolist(), flags.flag_meanings.split()))
+            said = [meanings.get(int(v), "?") for v in flags[:]]
+            check(f"{name} says classes 1-{known} have a known span, {known + 1}-32 a continued one ({said[known - 1:known + 1]})",
+                  said == [meanings.get(1)] * known + [meanings.get(0)] * (32 - known) and meanings.get(1) != meanings.get(0))
+        check(f"source names the archive {source}", nc.source == source)
+        check("first_day and last_day", (nc.first_day, nc.last_day) == (first.isoformat(), last.isoformat()))
+    header = subprocess.run(["ncdump", "-h", path], check=True, stdout=subprocess.PIPE, text=True).stdout
+    for text in (':Conventions = "CF-1.10"', 'time:units = "minutes since 1970-01-01 00:00:00"',
+                 'time:calendar = "standard"', 'intensity:standard_name = "lwe_precipitation_rate"',
+                 'intensity:units = "mm h-1"', 'amount:standard_name = "lwe_thickness_of_precipitation_amount"',
+                 'amount:units = "mm"', 'number_of_particles:_FillValue = -1', 'fall_velocity:units = "m s-1"',
+                 'diameter:units = "mm"', 'diameter:bounds = "diameter_bnds"', 'time = UNLIMITED',
+                 ':history = ', 'tropolux'):
+        check(f"ncdump -h shows {text}", text in header)
+    if n and "counts" not in intervals[0]:
+        return  # names only: the readings are not known here
 
     with netCDF4.Dataset(path) as nc:
         counts = nc["number_of_particles"]
@@ -207,7 +446,7 @@ def check_netcdf(path, intervals, source, first, last):
         mask = np.ma.getmaskarray(masked)
         unmeasured = int((files == -1).sum())
         check(f"fill values exactly where the files hold -1 ({unmeasured} cells)",
-              mask.shape == files.shape and bool((mask == (files == -1)).all()) and unmeasured > 0)
+              mask.shape == files.shape and bool((mask == (files == -1)).all()) and (unmeasured > 0 or not unmeasured_wanted))
         for name, key in (("intensity", "intensity"), ("amount", "amount")):
             values = list(np.asarray(nc[name][:], dtype=np.float32))
             check(f"{name} equals the file's float", values == [i[key] for i in intervals])
@@ -228,52 +467,85 @@ def check_netcdf(path, intervals, source, first, last):
               len(members) == n and not wrong)
         comment = nc["member"].getncattr("comment") if "comment" in nc["member"].ncattrs() else ""
         check("member's comment states that form", "\\xHH" in comment and "\\\\" in comment)
-        velocity = nc["fall_velocity_bnds"][:]
-        diameter = nc["diameter_bnds"][:]
-        check("velocity bounds of classes 1-27 in m/s, fill beyond",
-              np.allclose(velocity[:27], VELOCITY_BOUNDS) and bool(np.ma.getmaskarray(velocity)[27:].all()))
-        check("diameter bounds of classes 1-21 in mm, fill beyond",
-              np.allclose(diameter[:21], DIAMETER_BOUNDS) and bool(np.ma.getmaskarray(diameter)[21:].all()))
-        check("class centres lie in the middle of their bounds",
-              np.allclose(nc["diameter"][:21], DIAMETER_BOUNDS.mean(axis=1))
-              and np.allclose(nc["fall_velocity"][:27], VELOCITY_BOUNDS.mean(axis=1)))
-        check(f"source names the archive {source}", nc.source == source)
-        check("first_day and last_day", (nc.first_day, nc.last_day) == (first.isoformat(), last.isoformat()))
-
-    header = subprocess.run(["ncdump", "-h", path], check=True, stdout=subprocess.PIPE, text=True).stdout
-    for text in (':Conventions = "CF-1.10"', 'time:units = "minutes since 1970-01-01 00:00:00"',
-                 'time:calendar = "standard"', 'intensity:standard_name = "lwe_precipitation_rate"',
-                 'intensity:units = "mm h-1"', 'amount:standard_name = "lwe_thickness_of_precipitation_amount"',
-                 'amount:units = "mm"', 'number_of_particles:_FillValue = -1', 'fall_velocity:units = "m s-1"',
-                 'diameter:units = "mm"', 'diameter:bounds = "diameter_bnds"', 'time = UNLIMITED',
-                 ':history = ', 'tropolux'):
-        check(f"ncdump -h shows {text}", text in header)
 
 
-def number(text, decimal):
-    return np.float32(text.replace(decimal, "."))
+
+TOOLS_HEADER = ["start_utc", "start_mez", "intensity [mm/h]", "amount [mm]", "weather_code_1", "weather_code_2",
+                "weather_code_3", "particle_count", "member"]
+EXCEL_HEADER = ["Datum", "Anfang (MEZ)", "Intensität (mm/h)", "Menge (mm)", "Wettercode 1", "Wettercode 2",
+                "Wettercode 3", "Partikelzahl", "Anfang (UTC)"]
 
 
-def check_csv(path, intervals, decimal):
+def check_csv(path, intervals, dialect):
+    if dialect == "tools":
+        check_tools_csv(path, intervals)
+    else:
+        check_excel_csv(path, intervals)
+
+
+def check_tools_csv(path, intervals):
     raw = open(path, "rb").read()
-    check("the table starts with a UTF-8 byte-order mark", raw.startswith(b"\xef\xbb\xbf"))
+    n = len(intervals)
+    check("the tools table has no byte-order mark", not raw.startswith(b"\xef\xbb\xbf"))
+    check("it is UTF-8, its lines end in LF alone", b"\r" not in raw and raw.endswith(b"\n")
+          and raw.decode("utf-8", errors="replace").count("\ufffd") == 0)
+    first = raw.split(b"\n", 1)[0].decode("utf-8")
+    check(f"its first line is the header of plain names with units: {first}", first.split(",") == TOOLS_HEADER)
+    # The call a user makes, without any option but the column to parse.
+    table = pd.read_csv(path, parse_dates=["start_utc"])
+    check(f"pandas.read_csv reads {len(table)} rows for {n} intervals", len(table) == n)
+    check(f"pandas parses start_utc as instants in UTC ({table['start_utc'].dtype})",
+          str(table["start_utc"].dtype) == "datetime64[ns, UTC]")
+    wanted = pd.to_datetime([start_utc(i) for i in intervals]).tz_localize("UTC")
+    got = pd.DatetimeIndex(table["start_utc"])
+    wrong = [f"{i['member']}: {t}" for t, w, i in zip(got, wanted, intervals) if t != w]
+    check("each start_utc is its member's start, MEZ from the name less one hour"
+          + (": " + "; ".join(wrong[:3]) if wrong else ""), len(got) == n and not wrong)
+    mez = pd.DatetimeIndex(pd.read_csv(path, parse_dates=["start_mez"])["start_mez"])
+    names = [datetime.datetime.combine(i["day"], datetime.time()) + datetime.timedelta(minutes=i["minute"])
+             for i in intervals]
+    check("start_mez is the name's time at +01:00, the same instant",
+          len(mez) == n and all(m.utcoffset() == datetime.timedelta(hours=1) for m in mez)
+          and list(mez.tz_localize(None)) == names and bool((mez.tz_convert("UTC") == wanted).all()))
+    check("member is each member's name", table["member"].tolist() == [i["member"] for i in intervals])
+    if n and "counts" not in intervals[0]:
+        return
+    for column, key in (("intensity [mm/h]", "intensity"), ("amount [mm]", "amount")):
+        check(f"{column} is a float column equal to the file's",
+              table[column].dtype == np.float64
+              and [np.float32(v) for v in table[column]] == [i[key] for i in intervals])
+    for column, key in (("weather_code_1", "code1"), ("particle_count", "particles")):
+        check(f"{column} is an integer column equal to the file's",
+              table[column].dtype == np.int64 and table[column].tolist() == [i[key] for i in intervals])
+    for column, key in (("weather_code_2", "code2"), ("weather_code_3", "code3")):
+        check(f"{column} equals the file's, an empty one read as missing",
+              table[column].fillna("").tolist() == [i[key] for i in intervals])
+
+
+def number(text):
+    return np.float32(text.replace(",", "."))
+
+
+def check_excel_csv(path, intervals):
+    raw = open(path, "rb").read()
+    check("the spreadsheet table starts with a UTF-8 byte-order mark", raw.startswith(b"\xef\xbb\xbf"))
     check("every line ends in CR LF", raw.count(b"\n") == raw.count(b"\r\n") and raw.endswith(b"\r\n"))
-    separator = ";" if decimal == "," else ","
-    rows = list(csv.reader(io.StringIO(raw[3:].decode("utf-8"), newline=""), delimiter=separator))
-    check(f"the German header with '{separator}'",
-          rows[0] == ["Datum", "Anfang (MEZ)", "Intensität (mm/h)", "Menge (mm)", "Wettercode 1", "Wettercode 2",
-                      "Wettercode 3", "Partikelzahl"])
+    rows = list(csv.reader(io.StringIO(raw[3:].decode("utf-8"), newline=""), delimiter=";"))
+    check(f"the German header with ';' and the start in UTC: {rows[0]}", rows[0] == EXCEL_HEADER)
     rows = rows[1:]
     check(f"{len(rows)} lines for {len(intervals)} intervals", len(rows) == len(intervals))
     wrong = []
     for row, i in zip(rows, intervals):
         want = [i["day"].strftime("%d.%m.%Y"), f"{i['minute'] // 60:02d}:{i['minute'] % 60:02d}"]
-        if (row[:2] != want or number(row[2], decimal) != i["intensity"] or number(row[3], decimal) != i["amount"]
-                or (decimal == "," and "." in row[2] + row[3])
+        if (len(row) != 9 or row[:2] != want or number(row[2]) != i["intensity"] or number(row[3]) != i["amount"]
+                or "." in row[2] + row[3]
                 or int(row[4]) != i["code1"] or row[5] != i["code2"] or row[6] != i["code3"]
-                or int(row[7]) != i["particles"]):
+                or int(row[7]) != i["particles"] or row[8] != start_utc(i).strftime("%Y-%m-%d %H:%M")):
             wrong.append(f"{i['member']}: {row}")
-    check("every line holds its file's readings" + (": " + "; ".join(wrong[:3]) if wrong else ""), not wrong)
+    check("every line holds its file's readings, decimal commas, the UTC start last"
+          + (": " + "; ".join(wrong[:3]) if wrong else ""), not wrong)
+    commas = sum("," in row[2] + row[3] for row in rows)
+    check(f"decimal commas are there to be seen ({commas} lines)", commas > 0)
 
 
 # Names as a damaged or hostile archive may hold them, all of 1 July 2009:
@@ -325,7 +597,10 @@ def main():
     parser.add_argument("--to", dest="last")
     parser.add_argument("--nc")
     parser.add_argument("--csv")
-    parser.add_argument("--decimal", default=".")
+    parser.add_argument("--dialect", choices=("tools", "excel-de"), default="tools")
+    parser.add_argument("--station", metavar="FILE", help="the station file given to the export")
+    parser.add_argument("--names-only", action="store_true", help="take the intervals from the names alone")
+    parser.add_argument("--no-unmeasured", action="store_true", help="the archive has no class counted as -1")
     parser.add_argument("--messages")
     parser.add_argument("--source", help="the archive's name in the file, by default ARCHIVE's")
     parser.add_argument("--skipped", type=int, help="how many members must be left out")
@@ -337,16 +612,18 @@ def main():
         parser.error("--from and --to are required")
     first = datetime.date.fromisoformat(arguments.first)
     last = datetime.date.fromisoformat(arguments.last)
-    intervals, skipped = expected(arguments.archive, first, last)
+    intervals, skipped = expected(arguments.archive, first, last, contents=not arguments.names_only)
     print(f"# {len(intervals)} intervals expected, {len(skipped)} members left out: "
           + ", ".join(printable(name) for name in skipped))
     if arguments.skipped is not None:
         check(f"{arguments.skipped} members are damaged or doubled in the range (found {len(skipped)})",
               len(skipped) == arguments.skipped)
     if arguments.nc:
-        check_netcdf(arguments.nc, intervals, arguments.source or arguments.archive.rsplit("/", 1)[-1], first, last)
+        station = read_station(arguments.station) if arguments.station else {}
+        check_netcdf(arguments.nc, intervals, arguments.source or arguments.archive.rsplit("/", 1)[-1], first, last,
+                     station, unmeasured_wanted=not arguments.no_unmeasured)
     if arguments.csv:
-        check_csv(arguments.csv, intervals, arguments.decimal)
+        check_csv(arguments.csv, intervals, arguments.dialect)
     if arguments.messages:
         raw = open(arguments.messages, "rb").read()
         said = raw.decode("utf-8", errors="replace")

@@ -1,10 +1,14 @@
 // The CSV table of a day and the export of a day as the window makes it:
-// worked examples written out by hand, under a "." and a "," locale.
+// worked examples written out by hand, in both of the table's forms; the
+// station file, the netCDF file's flags and its classes beyond the known
+// spans, each against values written out here.
 
 #include "data/DayExport.h"
 #include "data/DayTableCsv.h"
 #include "data/NetcdfDays.h"
 #include "data/Printable.h"
+#include "data/Station.h"
+#include "readings/WeatherCode.h"
 #include "tools/fixtures/IntervalFileWriter.h"
 #include "tools/fixtures/RawZipArchive.h"
 
@@ -12,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -207,30 +213,95 @@ private slots:
 
     void table_data()
     {
-        QTest::addColumn<QChar>("decimal");
+        QTest::addColumn<int>("dialect");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<std::vector<DayInterval>>("intervals");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("decimal comma, semicolons")
-            << QChar(u',')
-            << QByteArray("\xEF\xBB\xBF"
-                          "Datum;Anfang (MEZ);Intensit\xC3\xA4t (mm/h);Menge (mm);Wettercode 1;Wettercode 2;"
-                          "Wettercode 3;Partikelzahl\r\n"
-                          "03.07.2009;06:35;2,34;0,195;61;RA;R;1234\r\n"
-                          "03.07.2009;23:55;0;12,5;0;\"R;A\";;0\r\n");
-        QTest::newRow("decimal point, commas")
-            << QChar(u'.')
-            << QByteArray("\xEF\xBB\xBF"
-                          "Datum,Anfang (MEZ),Intensit\xC3\xA4t (mm/h),Menge (mm),Wettercode 1,Wettercode 2,"
-                          "Wettercode 3,Partikelzahl\r\n"
-                          "03.07.2009,06:35,2.34,0.195,61,RA,R,1234\r\n"
-                          "03.07.2009,23:55,0,12.5,0,R;A,,0\r\n");
+        const QByteArray toolsHeader = "start_utc,start_mez,intensity [mm/h],amount [mm],weather_code_1,"
+                                       "weather_code_2,weather_code_3,particle_count,member\n";
+        const QByteArray excelHeader = "\xEF\xBB\xBF"
+                                       "Datum;Anfang (MEZ);Intensit\xC3\xA4t (mm/h);Menge (mm);Wettercode 1;"
+                                       "Wettercode 2;Wettercode 3;Partikelzahl;Anfang (UTC)\r\n";
+        QTest::newRow("tools: commas, points, ISO times, the member")
+            << int(CsvDialect::Tools) << QDate(2009, 7, 3) << WorkedDay()
+            << toolsHeader + "2009-07-03T05:35:00Z,2009-07-03T06:35:00+01:00,2.34,0.195,61,RA,R,1234,"
+                             "Tropolux_20090703063500.csv\n"
+                             "2009-07-03T22:55:00Z,2009-07-03T23:55:00+01:00,0,12.5,0,R;A,,0,"
+                             "Tropolux_20090703235500.csv\n";
+        QTest::newRow("spreadsheet: semicolons, decimal commas, the start in UTC last")
+            << int(CsvDialect::ExcelDe) << QDate(2009, 7, 3) << WorkedDay()
+            << excelHeader + "03.07.2009;06:35;2,34;0,195;61;RA;R;1234;2009-07-03 05:35\r\n"
+                             "03.07.2009;23:55;0;12,5;0;\"R;A\";;0;2009-07-03 22:55\r\n";
+        // The first hour of a year in MEZ is the last of the year before in UTC.
+        const std::vector<DayInterval> newYear = {
+            Interval(QStringLiteral("Tropolux_200901010000.csv"), 0, 0.5f, 0.04f, 71, QStringLiteral("'SN'"),
+                     QStringLiteral("'S'"), 77),
+            Interval(QStringLiteral("Tropolux_200901010055.csv"), 55, 0.5f, 0.04f, 71, QStringLiteral("'SN'"),
+                     QStringLiteral("'S'"), 77),
+            Interval(QStringLiteral("Tropolux_200901010100.csv"), 60, 0.5f, 0.04f, 71, QStringLiteral("'SN'"),
+                     QStringLiteral("'S'"), 77),
+        };
+        QTest::newRow("tools: the first hour of a year")
+            << int(CsvDialect::Tools) << QDate(2009, 1, 1) << newYear
+            << toolsHeader + "2008-12-31T23:00:00Z,2009-01-01T00:00:00+01:00,0.5,0.04,71,SN,S,77,Tropolux_200901010000.csv\n"
+                             "2008-12-31T23:55:00Z,2009-01-01T00:55:00+01:00,0.5,0.04,71,SN,S,77,Tropolux_200901010055.csv\n"
+                             "2009-01-01T00:00:00Z,2009-01-01T01:00:00+01:00,0.5,0.04,71,SN,S,77,Tropolux_200901010100.csv\n";
+        QTest::newRow("spreadsheet: the first hour of a year")
+            << int(CsvDialect::ExcelDe) << QDate(2009, 1, 1) << newYear
+            << excelHeader + "01.01.2009;00:00;0,5;0,04;71;SN;S;77;2008-12-31 23:00\r\n"
+                             "01.01.2009;00:55;0,5;0,04;71;SN;S;77;2008-12-31 23:55\r\n"
+                             "01.01.2009;01:00;0,5;0,04;71;SN;S;77;2009-01-01 00:00\r\n";
+        // A leap day's first hour is in 28 February; a code with a comma and
+        // a name with a comma, a quote and a byte that is no UTF-8 are quoted
+        // as CSV does it, the name in the netCDF file's form.
+        DayInterval odd = Interval(QStringLiteral("x"), 20, 1.0f, 0.1f, 61, QStringLiteral("'R,A'"), QStringLiteral("'R'"), 5);
+        odd.fileName = QByteArray("Tropolux_200802290020,\"\xff\".csv");
+        QTest::newRow("tools: a leap day, fields quoted")
+            << int(CsvDialect::Tools) << QDate(2008, 2, 29) << std::vector<DayInterval>{odd}
+            << toolsHeader + "2008-02-28T23:20:00Z,2008-02-29T00:20:00+01:00,1,0.1,61,\"R,A\",R,5,"
+                             "\"Tropolux_200802290020,\"\"\\xFF\"\".csv\"\n";
     }
     // The unreadable interval has no line; the table names it elsewhere.
     void table()
     {
-        QFETCH(QChar, decimal);
+        QFETCH(int, dialect);
+        QFETCH(QDate, day);
+        QFETCH(std::vector<DayInterval>, intervals);
         QFETCH(QByteArray, expected);
-        const QChar list = decimal == u',' ? u';' : u',';
-        QCOMPARE(DayTableCsvHeader(list) + DayTableCsvRows(QDate(2009, 7, 3), WorkedDay(), decimal, list), expected);
+        QCOMPARE(DayTableCsvHeader(CsvDialect(dialect)) + DayTableCsvRows(day, intervals, CsvDialect(dialect)), expected);
+    }
+
+    // The table's syntax is its form's: a caller that still sets a decimal
+    // comma (as the window did from the locale) gets the tools form with
+    // points and commas, and the spreadsheet form its commas whatever it sets.
+    void syntaxIsTheForms_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::addColumn<QChar>("decimal");
+        QTest::addColumn<QByteArray>("last");
+        QTest::newRow("tools, a comma set") << int(CsvDialect::Tools) << QChar(u',')
+                                            << QByteArray("2009-07-03T22:55:00Z,2009-07-03T23:55:00+01:00,0,12.5,0,R;A,,0,"
+                                                          "Tropolux_20090703235500.csv\n");
+        QTest::newRow("spreadsheet, a point set") << int(CsvDialect::ExcelDe) << QChar(u'.')
+                                                  << QByteArray("03.07.2009;23:55;0;12,5;0;\"R;A\";;0;2009-07-03 22:55\r\n");
+    }
+    void syntaxIsTheForms()
+    {
+        QFETCH(int, dialect);
+        QFETCH(QChar, decimal);
+        QFETCH(QByteArray, last);
+        QTemporaryDir folder;
+        ExportTarget target;
+        target.output = folder.filePath(QStringLiteral("Tag.csv"));
+        target.format = ExportFormat::Csv;
+        target.csvDialect = CsvDialect(dialect);
+        target.decimalSeparator = decimal;
+        const ExportResult result = ExportDay(QDate(2009, 7, 3), WorkedDay(), QStringLiteral("Tropolux.zip"), target);
+        QVERIFY2(result.written, qPrintable(result.failure));
+        QFile written(target.output);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QVERIFY2(bytes.endsWith(last), bytes.constData());
     }
 
     // The window's export of a day: the unreadable file and a second one of
@@ -245,7 +316,7 @@ private slots:
         ExportTarget target;
         target.output = folder.filePath(QStringLiteral("Tag.csv"));
         target.format = ExportFormat::Csv;
-        target.decimalSeparator = u',';
+        target.csvDialect = CsvDialect::ExcelDe;
         QStringList said;
         ExportProgress progress;
         progress.skipped = [&said](const QString& message) { said << message; };
@@ -261,8 +332,8 @@ private slots:
                  qPrintable(said.join(u'\n')));
         QFile written(target.output);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QVERIFY(written.readAll().endsWith("03.07.2009;06:35;2,34;0,195;61;RA;R;1234\r\n"
-                                           "03.07.2009;23:55;0;12,5;0;\"R;A\";;0\r\n"));
+        QVERIFY(written.readAll().endsWith("03.07.2009;06:35;2,34;0,195;61;RA;R;1234;2009-07-03 05:35\r\n"
+                                           "03.07.2009;23:55;0;12,5;0;\"R;A\";;0;2009-07-03 22:55\r\n"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tag.csv")});
 
         // Again, without leave to replace: refused, and the file kept.
@@ -526,6 +597,191 @@ private slots:
         for (const char* shown : {"„Tropolux_200907011200\\x1b]0;owned\\x07.csv“", "„Tropolux_200907011205\\xff\\x1b[2J.csv“",
                                   "„Tropolux_200907011210\\x9b31m.csv“: sie beginnt zur selben Zeit wie „Tropolux_200907011210\\xfe.csv“"})
             QVERIFY2(all.contains(QString::fromUtf8(shown)), qPrintable(PrintableName(all) + QStringLiteral(" lacks ") + QString::fromUtf8(shown)));
+    }
+
+    // Station files as a user writes them, INI or JSON, and the faults a
+    // user makes; each fault named in German with the file.
+    void stationFile_data()
+    {
+        const double unset = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("altitude");
+        QTest::addColumn<QString>("institution");
+        QTest::addColumn<QString>("fault"); // empty when the file is sound
+        const auto sound = [&](const char* row, const QByteArray& contents, const char* name, double lat, double lon,
+                               double alt, const char* institution) {
+            QTest::newRow(row) << contents << QString::fromUtf8(name) << lat << lon << alt << QString::fromUtf8(institution)
+                               << QString();
+        };
+        const auto faulty = [&](const char* row, const QByteArray& contents, const char* fault) {
+            QTest::newRow(row) << contents << QString() << unset << unset << unset << QString() << QString::fromUtf8(fault);
+        };
+        sound("INI, [station] section, comments, umlauts",
+              "; Messfeld\n[station]\nname = Auenwiese\nlatitude = 47.2654\nlongitude = 11.3928\n"
+              "altitude = 2071.5\ninstitution = Universit\xC3\xA4t Innsbruck\n",
+              "Auenwiese", 47.2654, 11.3928, 2071.5, "Universität Innsbruck");
+        sound("INI at the top, CR LF, a byte-order mark, quotes, decimal commas",
+              "\xEF\xBB\xBFname = \"Hochmoor S\xC3\xBC" "d\"\r\nLatitude = -33,25\r\nlongitude=-70.5\r\n",
+              "Hochmoor Süd", -33.25, -70.5, unset, "");
+        sound("INI, the ends of the ranges", "latitude = 90\nlongitude = -180\naltitude = -12\n", "", 90, -180, -12, "");
+        sound("JSON", R"({"name": "Auenwiese", "latitude": 47.5, "longitude": 11, "altitude": 2071, "institution": "IMGI"})",
+              "Auenwiese", 47.5, 11, 2071, "IMGI");
+        sound("JSON after blanks, with a null", "\n  {\"name\": \"A\", \"altitude\": null}", "A", unset, unset, unset, "");
+        faulty("INI, latitude beyond 90", "[station]\nlatitude = 90.5\n",
+               "Zeile 2: die Breite 90.5 liegt nicht zwischen -90 und 90 Grad.");
+        faulty("INI, longitude beyond -180", "longitude = -180.01\n",
+               "Zeile 1: die Länge -180.01 liegt nicht zwischen -180 und 180 Grad.");
+        faulty("JSON, latitude beyond -90", R"({"latitude": -91})", "die Breite -91 liegt nicht zwischen -90 und 90 Grad.");
+        faulty("INI, a misspelt key", "name = A\nlattitude = 47\n", "Zeile 2: unbekannter Schlüssel „lattitude“");
+        faulty("INI, another section", "[stations]\nname = A\n", "Zeile 1: unbekannter Abschnitt „[stations]“");
+        faulty("INI, no number", "altitude = hoch\n", "Zeile 1: „hoch“ ist keine Zahl (altitude)");
+        faulty("INI, a line without =", "name Auenwiese\n", "Zeile 1: „name Auenwiese“ hat nicht die Form");
+        faulty("INI, nothing in it", "; leer\n\n", "sie enthält keine Angaben zur Station");
+        faulty("JSON, a trailing comma", R"({"name": "A",})", "kein gültiges JSON");
+        faulty("JSON, not closed", R"({"name": "A")", "kein gültiges JSON");
+        faulty("JSON, a number as text", R"({"latitude": "47.5"})", "„latitude“ muss eine Zahl sein");
+        faulty("JSON, a misspelt key", R"({"lon": 11})", "unbekannter Schlüssel „lon“");
+        faulty("Latin-1, not UTF-8", "name = Universit\xE4t\n", "sie ist nicht in UTF-8 geschrieben");
+    }
+    void stationFile()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, name);
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(double, altitude);
+        QFETCH(QString, institution);
+        QFETCH(QString, fault);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("station.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+        file.close();
+        StationInfo station;
+        station.name = QStringLiteral("vorher");
+        QString error;
+        const bool read = ReadStationFile(path, station, &error);
+        if (!fault.isEmpty()) {
+            QVERIFY(!read);
+            QVERIFY2(error.startsWith(QStringLiteral("Die Stationsdatei „%1“ ist nicht zu gebrauchen: ").arg(path)),
+                     qPrintable(error));
+            QVERIFY2(error.contains(fault), qPrintable(error));
+            QCOMPARE(station.name, QStringLiteral("vorher")); // left as it was
+            return;
+        }
+        QVERIFY2(read, qPrintable(error));
+        StationInfo wanted;
+        wanted.name = name;
+        wanted.latitude = latitude;
+        wanted.longitude = longitude;
+        wanted.altitude = altitude;
+        wanted.institution = institution;
+        QCOMPARE(station, wanted);
+    }
+
+    void stationFileMissing()
+    {
+        StationInfo station;
+        QString error;
+        QVERIFY(!ReadStationFile(QStringLiteral("/nirgends/station.ini"), station, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Die Stationsdatei „/nirgends/station.ini“ ist nicht zu gebrauchen: "
+                                                 "sie lässt sich nicht öffnen")),
+                 qPrintable(error));
+    }
+
+    // weather_code's flags are the codes that the readings' table describes,
+    // and 0 for no precipitation; no code is missing, none is there twice.
+    void weatherCodeFlags()
+    {
+        QList<int> described;
+        for (int code = -32768; code <= 32767; ++code)
+            if (!WeatherCodeText(static_cast<std::int16_t>(code), 1.0f).description.isEmpty())
+                described << code;
+        QList<int> flagged;
+        QStringList meanings;
+        for (const WeatherCodeFlag& flag : WeatherCodeFlags()) {
+            flagged << flag.code;
+            meanings << QString::fromLatin1(flag.meaning);
+        }
+        QCOMPARE(flagged, QList<int>{0} + described);
+        QCOMPARE(meanings.first(), QStringLiteral("no_precipitation"));
+        QCOMPARE(QSet<QString>(meanings.begin(), meanings.end()).size(), meanings.size());
+    }
+
+    // Every class has bounds: the known ones ClassSpans', the rest going on
+    // as worked out by hand from the table's pattern.
+    void classBounds()
+    {
+        const QList<std::int32_t> diameters = {
+            0,    125,  250,  375,  500,  625,   750,   875,   1000,  1125,  1250,
+            1500, 1750, 2000, 2250, 2500, 3000,  3500,  4000,  4500,  5000,  6000,
+            7000, 8000, 9000, 10000, 12000, 14000, 16000, 18000, 20000, 24000, 28000,
+        };
+        const QList<std::int32_t> velocities = {
+            0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12, 14, 16, 18,  20,  24,
+            28, 32, 36, 40, 48, 56, 64, 72, 80, 96, 112, 128, 144, 160, 192, 224,
+        };
+        QList<std::int32_t> gotDiameters, gotVelocities;
+        for (int k = 1; k <= 33; ++k) {
+            gotDiameters << ClassBoundDiameterMicrometres(k);
+            gotVelocities << ClassBoundVelocityTenths(k);
+        }
+        QCOMPARE(gotDiameters, diameters);
+        QCOMPARE(gotVelocities, velocities);
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, ClassBoundDiameterMicrometres(0));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, ClassBoundVelocityTenths(34));
+    }
+
+    // What the station lacks is said once, for a netCDF file: the table
+    // has no place for it.
+    void stationNotes_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<QStringList>("notes");
+        const double unset = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("netCDF, no station")
+            << int(ExportFormat::NetCdf) << QString() << unset
+            << QStringList{QStringLiteral("In „Juli.nc“ fehlen Angaben zur Station: Stationsname, Breite, Länge, Höhe, "
+                                          "Institution. An ihrer Stelle stehen Füllwerte.")};
+        QTest::newRow("netCDF, a name and a latitude")
+            << int(ExportFormat::NetCdf) << QStringLiteral("Auenwiese") << 47.5
+            << QStringList{QStringLiteral("In „Juli.nc“ fehlen Angaben zur Station: Länge, Höhe, Institution. "
+                                          "An ihrer Stelle stehen Füllwerte.")};
+        QTest::newRow("CSV, no station") << int(ExportFormat::Csv) << QString() << unset << QStringList{};
+    }
+    void stationNotes()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        QFETCH(double, latitude);
+        QFETCH(QStringList, notes);
+        QTemporaryDir source, folder;
+        const QString archive = WriteArchive(source, QStringLiteral("a.zip"), SoundDays(2));
+        ExportTarget target;
+        target.output = folder.filePath(QStringLiteral("Juli.nc"));
+        target.format = ExportFormat(format);
+        target.station.name = name;
+        target.station.latitude = latitude;
+        const ExportResult result = ExportArchive(archive, {}, {}, target);
+        QVERIFY2(result.written, qPrintable(result.failure));
+        QCOMPARE(result.notes, notes);
+    }
+
+    void stationNotesNoneWhenWhole()
+    {
+        QTemporaryDir source, folder;
+        const QString archive = WriteArchive(source, QStringLiteral("a.zip"), SoundDays(1));
+        ExportTarget target;
+        target.output = folder.filePath(QStringLiteral("Juli.nc"));
+        target.station = {QStringLiteral("Auenwiese"), 47.5, 11.25, 2071, QStringLiteral("IMGI")};
+        const ExportResult result = ExportArchive(archive, {}, {}, target);
+        QVERIFY2(result.written, qPrintable(result.failure));
+        QCOMPARE(result.notes, QStringList{});
     }
 };
 

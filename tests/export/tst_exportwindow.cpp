@@ -121,25 +121,26 @@ private slots:
         const QString table = folders.workDir() + QStringLiteral("/Juli.csv");
         FileDialogAnswer dialog(table, QStringLiteral("CSV-Tabelle für deutsche Tabellenkalkulation (*.csv)"));
         ExportAction(form)->trigger();
-        // What was written, as the command line says it, and what the
-        // station lacks, since none was given.
+        // What was written, as the command line says it; a table carries
+        // no station, so nothing is said of one.
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY2(messages.texts.first().startsWith(QStringLiteral("„%1“ geschrieben: 1 Tag, 3 Intervalle; 0 Intervalldateien übergangen.").arg(table))
-                     && messages.texts.first().contains(QStringLiteral("Zur Station fehlen: Stationsname, Breite, Länge, Höhe, Institution")),
+                     && !messages.texts.first().contains(QStringLiteral("Station")),
                  qPrintable(messages.texts.first()));
         QCOMPARE(dialog.proposed.size(), 1);
         QCOMPARE(QFileInfo(dialog.proposed.first()).fileName(), QStringLiteral("Tropolux_20090703.nc"));
 
-        // The German spreadsheet's form, as chosen: decimal comma, semicolons.
+        // The German spreadsheet's form, as chosen: decimal comma, semicolons,
+        // and the start in UTC last.
         QFile written(table);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(),
                  QByteArray("\xEF\xBB\xBF"
                             "Datum;Anfang (MEZ);Intensit\xC3\xA4t (mm/h);Menge (mm);Wettercode 1;Wettercode 2;"
-                            "Wettercode 3;Partikelzahl\r\n"
-                            "03.07.2009;12:35;2,5;0,21;61;RA;R;100\r\n"
-                            "03.07.2009;12:40;0,125;0,01;62;RA;R;100\r\n"
-                            "03.07.2009;12:45;17,75;1,5;63;RA;R;100\r\n"));
+                            "Wettercode 3;Partikelzahl;Anfang (UTC)\r\n"
+                            "03.07.2009;12:35;2,5;0,21;61;RA;R;100;2009-07-03 11:35\r\n"
+                            "03.07.2009;12:40;0,125;0,01;62;RA;R;100;2009-07-03 11:40\r\n"
+                            "03.07.2009;12:45;17,75;1,5;63;RA;R;100;2009-07-03 11:45\r\n"));
         // Nothing beside it: no hidden file, nothing in the data folder.
         QCOMPARE(QDir(folders.workDir()).entryList({QStringLiteral("*.csv"), QStringLiteral(".*")},
                                                    QDir::Files | QDir::Hidden),
@@ -226,6 +227,17 @@ private slots:
         form.show();
         QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
         ClickDay(form.Calendar1(), July3);
+        // Before: the netCDF file's summary says what the station lacks
+        // and where to give it.
+        {
+            FileDialogAnswer dialog(folders.workDir() + QStringLiteral("/Vorher.nc"));
+            ExportAction(form)->trigger();
+            QCOMPARE(messages.texts.size(), 1);
+            QVERIFY2(messages.texts.first().contains(QStringLiteral("Zur Station fehlen: Stationsname, Breite, Länge, Höhe, "
+                                                                    "Institution (im Kontextmenü unter „Station …“")),
+                     qPrintable(messages.texts.first()));
+            messages.texts.clear();
+        }
 
         QTimer poll;
         poll.setInterval(20);
