@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <utility>
 
 using namespace tropolux;
@@ -51,6 +52,33 @@ QAction* ExportAction(Form1& form)
         qFatal("the window has no export command");
     return action;
 }
+
+// Answers the dialog of that object name once it is shown and active, as
+// `answer` says; for the window's own dialogs, which run their own loop.
+class DialogAnswer : public QObject {
+public:
+    DialogAnswer(const QString& objectName, std::function<void(QDialog*)> answer)
+    {
+        poll_.setInterval(20);
+        connect(&poll_, &QTimer::timeout, this, [this, objectName, answer] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(widget);
+                if (!dialog || dialog->objectName() != objectName || !dialog->isVisible()
+                    || !QTest::qWaitForWindowActive(dialog))
+                    continue;
+                poll_.stop();
+                answered = true;
+                answer(dialog);
+                return;
+            }
+        });
+        poll_.start();
+    }
+    bool answered = false;
+
+private:
+    QTimer poll_;
+};
 
 } // namespace
 
@@ -171,19 +199,7 @@ private slots:
 
         const QString output = folders.workDir() + QStringLiteral("/Juli.csv");
         FileDialogAnswer fileDialog(output, QStringLiteral("CSV-Tabelle für Werkzeuge (*.csv)"));
-        QTimer poll;
-        poll.setInterval(20);
-        bool answered = false;
-        connect(&poll, &QTimer::timeout, &form, [&] {
-            QDialog* dialog = nullptr;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->objectName() == QStringLiteral("ExportDialog") && widget->isVisible())
-                    dialog = qobject_cast<QDialog*>(widget);
-            }
-            if (!dialog || !QTest::qWaitForWindowActive(dialog))
-                return;
-            poll.stop();
-            answered = true;
+        DialogAnswer exportDialog(QStringLiteral("ExportDialog"), [](QDialog* dialog) {
             QTest::keyClick(dialog, Qt::Key_Z, Qt::AltModifier);    // &Zeitraum
             // A button's mnemonic clicks it a tenth of a second later, as
             // Qt animates the press.
@@ -194,11 +210,10 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        poll.start();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(answered);
+        QVERIFY(exportDialog.answered);
         QTRY_COMPARE_WITH_TIMEOUT(messages.texts.size(), 1, 20000);
         QVERIFY2(messages.texts.first().startsWith(
                      QStringLiteral("„%1“ geschrieben: 2 Tage, 4 Intervalle; 0 Intervalldateien übergangen.").arg(output)),
@@ -239,17 +254,7 @@ private slots:
             messages.texts.clear();
         }
 
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, &form, [&] {
-            QDialog* dialog = nullptr;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->objectName() == QStringLiteral("StationDialog") && widget->isVisible())
-                    dialog = qobject_cast<QDialog*>(widget);
-            }
-            if (!dialog || !QTest::qWaitForWindowActive(dialog))
-                return;
-            poll.stop();
+        DialogAnswer stationDialog(QStringLiteral("StationDialog"), [](QDialog* dialog) {
             // Name, latitude, longitude, height, institution, one field
             // after the other, a decimal comma as a German user types it.
             for (const char* text : {"Auenwiese", "52,5123", "13,25", "34", "Institut Auenwiese"}) {
@@ -258,11 +263,11 @@ private slots:
             }
             QTest::keyClick(dialog, Qt::Key_Return);
         });
-        poll.start();
         auto* station = form.findChild<QAction*>(QStringLiteral("StationAction"));
         QVERIFY(station);
         QVERIFY(form.KlassenSurface().actions().contains(station));
         station->trigger();
+        QVERIFY(stationDialog.answered);
         QCOMPARE(messages.texts, QStringList());
 
         const StationInfo kept = RememberedStation(form.ArchiveName());
