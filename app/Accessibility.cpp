@@ -1,6 +1,7 @@
 #include "app/Accessibility.h"
 
 #include "app/ChartSurface.h"
+#include "app/DayCourseAccessible.h"
 #include "app/Controls.h"
 #include "app/Form1.h"
 #include "app/Panels.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace tropolux {
@@ -118,13 +120,19 @@ public:
 private:
     std::vector<const Label*> labels() const
     {
+        const auto* surface = static_cast<Surface*>(widget());
+        const std::vector<const Label*>& ordered = surface->readingOrder();
         std::vector<const Label*> named;
-        for (const LightControl* control : static_cast<Surface*>(widget())->controls())
+        for (const LightControl* control : surface->controls())
             if (const auto* label = dynamic_cast<const Label*>(control); label && !label->accessibleName().isEmpty())
                 named.push_back(label);
-        // Top to bottom, then left to right, as one reads the window.
-        std::stable_sort(named.begin(), named.end(), [](const Label* a, const Label* b) {
-            return std::pair(a->top(), a->left()) < std::pair(b->top(), b->left());
+        // The surface's own reading order first; the rest top to bottom,
+        // then left to right, as one reads the window.
+        const auto rank = [&](const Label* label) {
+            return int(std::find(ordered.begin(), ordered.end(), label) - ordered.begin());
+        };
+        std::stable_sort(named.begin(), named.end(), [&](const Label* a, const Label* b) {
+            return std::tuple(rank(a), a->top(), a->left()) < std::tuple(rank(b), b->top(), b->left());
         });
         return named;
     }
@@ -148,12 +156,41 @@ QAccessibleInterface* SurfaceFactory(const QString&, QObject* object)
 
 } // namespace
 
-void InstallSurfaceAccessibility()
+void InstallAccessibility()
 {
     static bool installed = false;
     if (!installed) {
         QAccessible::installFactory(SurfaceFactory);
+        QAccessible::installFactory(DayCourseAccessibleFactory);
         installed = true;
+    }
+}
+
+void IntervalList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // QListView's own answer tells the new entry as focus whether or not
+    // the list has the keyboard; the item view's alone only moves it.
+    if (hasFocus())
+        QListWidget::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
+void DescribeListEntry(QListWidget& list, int row, const QString& description)
+{
+    QListWidgetItem* entry = list.item(row);
+    if (!entry || entry->data(Qt::AccessibleDescriptionRole).toString() == description)
+        return;
+    entry->setData(Qt::AccessibleDescriptionRole, description);
+    if (!QAccessible::isActive())
+        return;
+    // The list has announced the entry by the time it is shown; the change
+    // lets a screen reader add the readings to what it said.
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&list);
+    QAccessibleTableInterface* table = view ? view->tableInterface() : nullptr;
+    if (QAccessibleInterface* cell = table ? table->cellAt(row, 0) : nullptr) {
+        QAccessibleEvent changed(cell, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
     }
 }
 
@@ -177,13 +214,19 @@ void AnnounceLabelChange(Surface& surface, const Label& label)
 
 void DescribeForAssistiveTools(Form1& form)
 {
-    InstallSurfaceAccessibility();
+    InstallAccessibility();
     const std::pair<int, const char*> readings[] = {
         {0, "Datum"}, {1, "Uhrzeit"}, {8, "Tagessumme"}, {16, "Regendauer"}, {2, "Intensität"},
         {3, "Menge"}, {4, "Wettercode 1"}, {5, "Wettercode 2"}, {6, "Wettercode 3"}, {7, "Partikelzahl"},
     };
-    for (const auto& [index, name] : readings)
+    // The readings panel is read as it is laid out: the date and time under
+    // each other, then its columns left to right, each top to bottom.
+    std::vector<const Label*> readingOrder;
+    for (const auto& [index, name] : readings) {
         form.LabelReadings(index).setAccessibleName(QString::fromUtf8(name));
+        readingOrder.push_back(&form.LabelReadings(index));
+    }
+    form.KlassenSurface().setReadingOrder(std::move(readingOrder));
     form.Label1().setAccessibleName(QStringLiteral("Anzahl der Intervalle"));
     form.Label2().setAccessibleName(QStringLiteral("Überschrift"));
     form.LabelXax().setAccessibleName(QStringLiteral("Waagrechte Achse"));

@@ -3,8 +3,10 @@
 // labels, lines and cells of a Surface have no widget of their own, so the
 // surface reports its named labels as children; the chart tells which
 // interval it shows and the cell under the pointer; the picker tells which
-// days hold data.
+// days hold data; a list entry, once its interval is shown, tells its
+// readings.
 
+#include <QListWidget>
 #include <QString>
 
 namespace tropolux {
@@ -13,15 +15,34 @@ class Form1;
 class Label;
 class Surface;
 
-// Makes every Surface report its named labels. Before the first window is
-// made: an assistive tool may ask about a widget as soon as it exists.
-void InstallSurfaceAccessibility();
+// Makes every Surface report its named labels, and the day course window
+// its table of intervals. Before the first window is made: an assistive
+// tool may ask about a widget as soon as it exists.
+void InstallAccessibility();
 
 // Names the window's controls for assistive tools.
 void DescribeForAssistiveTools(Form1& form);
 
 // Tells assistive tools that a named label of `surface` has a new text.
 void AnnounceLabelChange(Surface& surface, const Label& label);
+
+// The interval list. Its current entry is the screen reader's focus only
+// while the list has the keyboard: when the day course steps through the
+// day, the entry moves with it, and the reader's focus stays in the day
+// course.
+class IntervalList : public QListWidget {
+    Q_OBJECT
+
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+};
+
+// Gives entry `row` of `list` a description for assistive tools, such as
+// the readings of the interval it stands for, and tells them of the change.
+void DescribeListEntry(QListWidget& list, int row, const QString& description);
 
 // The chart's description: the interval shown and the cell under the
 // pointer, e.g. "Intervall 30.06.2009 16:30 MEZ. Durchmesser 1,000–1,125 mm,

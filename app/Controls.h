@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tropolux {
@@ -172,6 +173,11 @@ public:
     void setBackColour(const QColor& colour);
     // Front to back, as they were added.
     const std::vector<const LightControl*>& controls() const { return frontToBack_; }
+    // The order in which assistive tools read the named labels, as one reads
+    // a panel whose columns the eye takes in one by one; the named labels
+    // not given follow, top to bottom and left to right.
+    void setReadingOrder(std::vector<const Label*> labels) { readingOrder_ = std::move(labels); }
+    const std::vector<const Label*>& readingOrder() const { return readingOrder_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -183,6 +189,7 @@ private:
     void controlChanged(const LightControl& control);
 
     std::vector<const LightControl*> frontToBack_;
+    std::vector<const Label*> readingOrder_;
 };
 
 // Answers a widget's tool-tip event with the text for its point, `textAt`,

@@ -1,5 +1,6 @@
 #include "app/DayCourseWindow.h"
 
+#include "app/DayCourseAccessible.h"
 #include "app/Form1.h"
 #include "app/Settings.h"
 #include "data/DayIndex.h"
@@ -139,14 +140,28 @@ void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
     if (!content_.station.isEmpty())
         setWindowTitle(windowTitle() + QStringLiteral(" – Station %1").arg(content_.station));
     update();
+    AnnounceDayCourseRows(*this);
 }
 
 void DayCourseWindow::followInterval(int number)
 {
     if (number == content_.marked)
         return;
+    const int before = content_.marked;
     content_.marked = number;
     update();
+    AnnounceMarkedRow(*this, before);
+}
+
+int DayCourseWindow::rowOfInterval(int number) const
+{
+    if (number < 1)
+        return -1;
+    const std::vector<CourseInterval>& rows = content_.course.intervals;
+    const auto found = std::find_if(rows.begin(), rows.end(), [number](const CourseInterval& row) {
+        return row.listed && row.number == number;
+    });
+    return found == rows.end() ? -1 : int(found - rows.begin());
 }
 
 void DayCourseWindow::showEvent(QShowEvent* event)
@@ -157,34 +172,76 @@ void DayCourseWindow::showEvent(QShowEvent* event)
     readDay();
     // What the main window shows when the window opens.
     if (!form_.SpectrumFileStem().isEmpty())
-        content_.marked = form_.SelectedInterval();
+        followInterval(form_.SelectedInterval());
 }
 
 void DayCourseWindow::showInterval(int number)
 {
-    if (stale_ || number < 1 || number > int(content_.course.intervals.size()))
+    if (stale_ || rowOfInterval(number) < 0)
         return;
+    // The main window may answer with a message about the file, and a
+    // message box hands the keyboard back to the main window, whose list
+    // would then take the next arrow key. Who stepped here goes on here.
+    const bool hadKeyboard = isActiveWindow();
     form_.ShowIntervalNumber(number);
+    if (hadKeyboard && isVisible()) {
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void DayCourseWindow::markRow(int row)
+{
+    if (row >= 0 && row < int(content_.course.intervals.size()) && content_.course.intervals[row].listed)
+        showInterval(content_.course.intervals[row].number);
+}
+
+int DayCourseWindow::rowForKey(int key) const
+{
+    // The rows that the main window lists; a member it refused has a row
+    // of its own but nothing to show there.
+    std::vector<int> listed;
+    for (int row = 0; row < int(content_.course.intervals.size()); ++row)
+        if (content_.course.intervals[row].listed)
+            listed.push_back(row);
+    if (listed.empty())
+        return -1;
+    const auto at = std::find(listed.begin(), listed.end(), markedRow());
+    const bool none = at == listed.end();
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: return none || at == listed.begin() ? (none ? listed.back() : *at) : *(at - 1);
+    case Qt::Key_Right:
+    case Qt::Key_Down: return none ? listed.front() : (at + 1 == listed.end() ? *at : *(at + 1));
+    case Qt::Key_Home: return listed.front();
+    default: return listed.back();
+    }
 }
 
 void DayCourseWindow::keyPressEvent(QKeyEvent* event)
 {
-    // The keys step through the list's entries; refused members have none.
-    const int count = ListedCount(content_.course);
-    if (count == 0 || (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right && event->key() != Qt::Key_Home
-                       && event->key() != Qt::Key_End)) {
+    const int key = event->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Home
+        && key != Qt::Key_End) {
         QWidget::keyPressEvent(event);
         return;
     }
-    int next = content_.marked;
-    switch (event->key()) {
-    case Qt::Key_Left: next = content_.marked <= 1 ? (content_.marked == 0 ? count : 1) : content_.marked - 1; break;
-    case Qt::Key_Right: next = content_.marked == 0 ? 1 : std::min(content_.marked + 1, count); break;
-    case Qt::Key_Home: next = 1; break;
-    default: next = count; break;
-    }
-    if (next != content_.marked)
-        showInterval(next);
+    // The keys that move the mark are this window's, also at the ends of
+    // the day and on a day without intervals.
+    event->accept();
+    if (stale_)
+        return;
+    const int row = rowForKey(key);
+    if (row >= 0 && row != markedRow())
+        markRow(row);
+}
+
+void DayCourseWindow::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // The window's own focus is told after this returns; the row comes
+    // after it, so that the screen reader ends on the row.
+    QTimer::singleShot(0, this, [this] { FocusDayCourseTable(*this); });
 }
 
 void DayCourseWindow::mouseReleaseEvent(QMouseEvent* event)
@@ -315,6 +372,10 @@ void AddDayCourseCommand(Form1& form, QWidget& menuHost)
         window->show();
         window->raise();
         window->activateWindow();
+        // The keyboard goes with it: the window has no control of its own
+        // that would take it on activation, and without it the keys would
+        // stay with the main window's list.
+        window->setFocus(Qt::ActiveWindowFocusReason);
     });
     form.addAction(action);
     menuHost.addAction(action);

@@ -5,7 +5,8 @@
 // cumulative amount, the particle count, the present weather as a coloured
 // strip) and below it the day's spectrum, summed over all its intervals. It
 // follows the main window's day and interval, and a click on a bar or an
-// arrow key shows that interval in the main window.
+// arrow key shows that interval in the main window. A screen reader finds
+// the day as a table (see DayCourseAccessible).
 
 #include "app/DayPicture.h"
 
@@ -34,6 +35,16 @@ public:
     const DaySpectrum& spectrum() const { return content_.spectrum; }
     // The interval shown in the main window, 1-based; 0 for none.
     int markedInterval() const { return content_.marked; }
+    // The row of course().intervals that holds interval `number` (as the
+    // main window's list counts them), and that of the marked interval;
+    // -1 for none.
+    int rowOfInterval(int number) const;
+    int markedRow() const { return rowOfInterval(content_.marked); }
+    // Shows the interval of row `row` of course() in the main window, as a
+    // click on its bar does; a row that the list does not hold is ignored.
+    void markRow(int row);
+    // "YYYYMMDD" of the day shown; empty before a pick.
+    const QString& shownDate() const { return content_.date; }
     const DayPictureGeometry& geometryShown() const { return geometry_; }
 
     // The picture as the window shows it, at the window's size.
@@ -52,6 +63,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -62,6 +74,8 @@ private:
     void takeDay(const std::vector<DayInterval>& day);
     void followInterval(int number);
     void showInterval(int number);
+    // The row that an arrow, Home or End key moves the mark to; -1 for none.
+    int rowForKey(int key) const;
     void copyPicture();
     void savePicture(const QString& extension);
     void showMessage(const QString& text);

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/Accessibility.h"
 #include "app/DatePicker.h"
 #include "app/Panels.h"
 #include "app/Settings.h"
@@ -17,6 +18,7 @@
 #include "data/Printable.h"
 #include "data/IntervalReader.h"
 #include "readings/ReadingsPanel.h"
+#include "readings/SpokenReadings.h"
 #include "readings/WeatherCode.h"
 
 #include <QAction>
@@ -485,6 +487,7 @@ void Form1::ShowInterval()
         // The list marks this interval now, so nothing of another may stay
         // on view beside it.
         clearIntervalDisplay();
+        DescribeListEntry(*list1_, SelectedInterval_ - 1, SpokenUnreadable(list1_->item(SelectedInterval_ - 1)->text()));
         emit IntervalShown(SelectedInterval_);
         showMessages({reading.failure.messageNaming(QFileInfo(ArchiveName_).fileName() + QStringLiteral(": ")
                                                     + IntervalFiles_.at(SelectedInterval_))});
@@ -508,6 +511,7 @@ void Form1::ShowInterval()
     KlassenSurface().setCounts(counts);
     shownFile_ = IntervalFiles_.at(SelectedInterval_);
     klassen_->repaint();
+    DescribeListEntry(*list1_, SelectedInterval_ - 1, SpokenReadings(reading.value->record, separators_));
     emit IntervalShown(SelectedInterval_);
 }
 

@@ -71,6 +71,8 @@ void Form1::buildArchiveNotice()
     layout->addWidget(noArchiveNotice_);
     layout->addWidget(open, 0, Qt::AlignHCenter);
     noArchivePanel_->hide();
+    // The first key a newcomer presses reaches it, and not the exit first.
+    setTabOrder(klassen_, open);
 }
 
 bool Form1::archiveAtHand() const
@@ -81,15 +83,23 @@ bool Form1::archiveAtHand() const
 void Form1::updateArchiveNotice()
 {
     if (archiveAtHand()) {
+        // The keyboard that opened the archive goes on to the next step, the
+        // pick of a day, rather than to wherever the hidden button leaves it.
+        if (noArchivePanel_->isAncestorOf(focusWidget()))
+            cmdCalendar_->setFocus();
         noArchivePanel_->hide();
+        setAccessibleDescription(QString());
         return;
     }
-    noArchiveNotice_->setText(
+    const QString notice =
         QStringLiteral("Kein Archiv geöffnet: „%1“ gibt es hier nicht.\n\n"
                        "„Datum auswählen“ oder %2 öffnet ein Zip-Archiv mit den Intervalldateien "
                        "des Wettersensors; ein Archiv lässt sich auch auf das Fenster ziehen.")
-            .arg(QFileInfo(ArchiveName_).fileName(),
-                 QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+            .arg(QFileInfo(ArchiveName_).fileName(), QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText));
+    noArchiveNotice_->setText(notice);
+    // A screen reader says the window's description as the window opens;
+    // the notice lies in the middle of the chart, where it is not heard.
+    setAccessibleDescription(notice.simplified());
     noArchivePanel_->show();
 }
 

@@ -1,5 +1,6 @@
 // Every control of the window at its design place, size and look.
 
+#include "app/Accessibility.h"
 #include "app/DatePicker.h"
 #include "app/Fonts.h"
 #include "app/Form1.h"
@@ -123,7 +124,7 @@ void Form1::buildControls()
     cmdCalendar_->setObjectName(QStringLiteral("CmdCalendar"));
     Place(*cmdCalendar_, 20, 632, 121, 29);
 
-    list1_ = new QListWidget(this);
+    list1_ = new IntervalList(this);
     list1_->setObjectName(QStringLiteral("List1"));
     list1_->setSelectionMode(QAbstractItemView::SingleSelection);
     list1_->setUniformItemSizes(true);

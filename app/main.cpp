@@ -40,7 +40,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     tropolux::LoadQtTranslations(app);
-    tropolux::InstallSurfaceAccessibility();
+    tropolux::InstallAccessibility();
     tropolux::Form1 window(QCoreApplication::applicationFilePath(), line.archive);
     tropolux::EndWithTheSession(window);
     window.show();

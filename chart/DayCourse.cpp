@@ -121,12 +121,6 @@ const CourseInterval* ListedInterval(const DayCourse& course, int number)
     return nullptr;
 }
 
-int ListedCount(const DayCourse& course)
-{
-    return int(std::count_if(course.intervals.cbegin(), course.intervals.cend(),
-                             [](const CourseInterval& interval) { return interval.listed; }));
-}
-
 double AxisCeiling(double value)
 {
     if (!(value > 0))

@@ -77,8 +77,6 @@ DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<
 // The interval that the main window's list shows as entry `number`
 // (1-based), or nothing; refused members in between have no number.
 const CourseInterval* ListedInterval(const DayCourse& course, int number);
-// How many of the course's intervals the list shows.
-int ListedCount(const DayCourse& course);
 
 // The smallest of 1, 2, 2.5, 5 times a power of ten that is at least
 // `value`, for an axis's top; 1 for values of 0 and below.

@@ -18,22 +18,34 @@ QString WithoutEnclosing(const QString& item)
 
 } // namespace
 
+QString IntensityText(float mmPerHour, const RegionalSeparators& separators)
+{
+    return FormatField(mmPerHour, QStringLiteral("F8.3"), separators).trimmed() + QStringLiteral(" mm/h");
+}
+
+QString AmountText(float mm, const RegionalSeparators& separators)
+{
+    return FormatField(mm, QStringLiteral("F8.2"), separators).trimmed() + QStringLiteral(" mm");
+}
+
+QString WeatherCodeCaption(std::int16_t code, float intensity)
+{
+    return WeatherCodeText(code, intensity).description + QStringLiteral(" (") + QString::number(code)
+        + QStringLiteral(")");
+}
+
 ReadingsPanelTexts ReadingsPanelTextsOf(const IntervalRecord& record, const RegionalSeparators& separators)
 {
-    const WeatherCodeEntry weather = WeatherCodeText(record.weatherCode1, record.intensity);
     ReadingsPanelTexts texts;
     texts.labels[0] = record.date;
     texts.labels[1] = record.time.left(5) + QStringLiteral(" MEZ");
-    texts.labels[2] = FormatField(record.intensity, QStringLiteral("F8.3"), separators).trimmed()
-        + QStringLiteral(" mm/h");
-    texts.labels[3] = FormatField(record.amount, QStringLiteral("F8.2"), separators).trimmed()
-        + QStringLiteral(" mm");
-    texts.labels[4] = Indent + weather.description + QStringLiteral(" (")
-        + QString::number(record.weatherCode1) + QStringLiteral(")");
+    texts.labels[2] = IntensityText(record.intensity, separators);
+    texts.labels[3] = AmountText(record.amount, separators);
+    texts.labels[4] = Indent + WeatherCodeCaption(record.weatherCode1, record.intensity);
     texts.labels[5] = WithoutEnclosing(record.weatherCode2);
     texts.labels[6] = WithoutEnclosing(record.weatherCode3);
     texts.labels[7] = QString::number(record.particleCount);
-    texts.picture = weather.picture;
+    texts.picture = WeatherCodeText(record.weatherCode1, record.intensity).picture;
     return texts;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 
 namespace tropolux {
 
@@ -30,6 +31,14 @@ struct ReadingsPanelTexts {
 // of fewer than two characters has no enclosing pair to take off and shows
 // as the two leading blanks alone.
 ReadingsPanelTexts ReadingsPanelTextsOf(const IntervalRecord& record, const RegionalSeparators& separators);
+
+// The numbers as the panel shows them, for every view that speaks or lists
+// them beside it: "2.500 mm/h" and "0.21 mm" with the regional decimal
+// separator, and "Leichter Regen (61)" for a weather code at an intensity
+// (the description empty for a code the table does not list).
+QString IntensityText(float mmPerHour, const RegionalSeparators& separators);
+QString AmountText(float mm, const RegionalSeparators& separators);
+QString WeatherCodeCaption(std::int16_t code, float intensity);
 
 // The date label after a date pick: "DD.MM.YYYY"; empty for an invalid date.
 QString DatePickLabelText(QDate date);

@@ -3,8 +3,10 @@
 AT-SPI tree and driven with keys and clicks.
 
 Starts VIEWER in the current folder (a fresh home without Tropolux.zip):
-the window must offer "Archiv öffnen …"; that button opens a file dialog in
-German, into which the archive's path is typed; the calendar then shows a
+the window must offer "Archiv öffnen …", tell the notice as its
+description, and have the button as its first Tab stop; Space on the
+button opens a file dialog in German, into which the archive's path is
+typed; the calendar then shows a
 month of the archive's year with days in bold (told by the picker's
 description). The viewer is ended by "Abbruch" and started again: it must
 come back with the same archive. Prints "ok"/"FAIL" lines; exits 1 on a
@@ -18,7 +20,7 @@ import sys
 
 import pyatspi
 
-from atspi_tree import Checks, application, nodes, wait_for, xdotool
+from atspi_tree import Checks, FocusLog, application, nodes, wait_for, xdotool
 
 viewer_path, archive, year, out = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 archive_name = os.path.basename(archive)
@@ -77,8 +79,28 @@ button = wait_for(lambda: find_node("push button", lambda name: name == "Archiv 
 check("the window offers \"Archiv öffnen …\"", button is not None)
 subprocess.run(["import", "-window", "root", os.path.join(out, "first-start.png")], check=False)
 
-# The file dialog, in German, driven by keys: the path into its name field.
-press(button)
+# What a screen reader says first: the window with its description, which
+# is the notice; and the first Tab takes the keyboard to the button. The
+# keyboard is given to the window as a window manager gives it to a new
+# one; Xvfb has none.
+check("the window's description is the notice",
+      frame.description.startswith("Kein Archiv geöffnet: „Tropolux.zip“ gibt es hier nicht."), frame.description)
+focus = FocusLog()
+xdotool("search", "--name", "^Tropolux Wettersensor$", "windowfocus", "--sync")
+focus.clear()
+xdotool("key", "Tab")
+first = focus.wait_for(lambda node: True, 5)
+on_button = first is not None and first.getRoleName() == "push button" and first.name == "Archiv öffnen …"
+check("the first Tab stop is \"Archiv öffnen …\"", on_button,
+      f"{first.getRoleName()} '{first.name}'" if first is not None else "no focus")
+
+# The file dialog, in German, driven by keys: Space on the button, then the
+# path into its name field. Where the keyboard is elsewhere, the button is
+# pressed through AT-SPI, so that the rest is checked all the same.
+if on_button:
+    xdotool("key", "space")
+else:
+    press(button)
 dialog = wait_for(lambda: find_node("dialog", lambda name: name == "Archiv öffnen"))
 check("the button opens the file dialog \"Archiv öffnen\"", dialog is not None)
 if dialog is not None:

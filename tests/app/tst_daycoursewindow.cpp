@@ -10,6 +10,7 @@
 #include "tools/fixtures/IntervalFileWriter.h"
 #include "tools/fixtures/RawZipArchive.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBackingStore>
 #include <QBuffer>
@@ -112,6 +113,27 @@ void PressKeys(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers)
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, key, modifiers);
+}
+
+// The table that the window gives a screen reader in place of its bars.
+QAccessibleInterface* TableIn(QWidget& window)
+{
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
+    for (int i = 0; frame && i < frame->childCount(); ++i)
+        if (QAccessibleInterface* child = frame->child(i); child && child->role() == QAccessible::Table)
+            return child;
+    return nullptr;
+}
+
+// Row `row` of the table, cell by cell, as a screen reader reads it.
+QStringList RowOf(QAccessibleTableInterface& table, int row)
+{
+    QStringList cells;
+    for (int column = 0; column < table.columnCount(); ++column) {
+        QAccessibleInterface* cell = table.cellAt(row, column);
+        cells << (cell ? cell->text(QAccessible::Name) : QStringLiteral("<none>"));
+    }
+    return cells;
 }
 
 int MarkPixels(const QImage& shot, int y)
@@ -497,6 +519,94 @@ private slots:
                             window->geometryShown().hourLabels.height());
         QVERIFY(inUtc.copy(caption) != inMez.copy(caption));
         QVERIFY(!DayCourseInUtc());
+    }
+
+    // A screen reader cannot see the bars: it finds the day as a table,
+    // a row for each interval and the shown one selected.
+    void theDayIsATableForAScreenReader()
+    {
+        pick(July3);
+        // 12:00 turns bad after the pick: its row says so, with the reason.
+        const QString damaged = folders_->programDir() + QStringLiteral("Tropolux_20090703120000.csv");
+        folders_->writeFile(damaged, "\"03.07.2009\",\"12:00:00\",5.0,0.1,62,'RA','R'\r\n");
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        QAccessibleInterface* table = TableIn(*window);
+        QVERIFY(table);
+        QAccessibleTableInterface* cells = table->tableInterface();
+        QVERIFY(cells);
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Intervalle am 03.07.2009"));
+        QStringList headers;
+        for (int column = 0; column < cells->columnCount(); ++column)
+            headers << cells->columnDescription(column);
+        QCOMPARE(headers, (QStringList{QStringLiteral("Beginn (MEZ)"), QStringLiteral("Intensität"), QStringLiteral("Menge"),
+                                       QStringLiteral("Summe seit Mitternacht"), QStringLiteral("Partikelzahl"),
+                                       QStringLiteral("Wetter"), QStringLiteral("Zustand")}));
+        const QList<QStringList> rows{
+            {"03:00", "5,000 mm/h", "0,10 mm", "0,10 mm", "100", "Leichter Regen (61)", ""},
+            {"06:00", "5,000 mm/h", "0,10 mm", "0,20 mm", "100", "Leichter Schnee (71)", ""},
+            {"12:00", "", "", "0,20 mm", "", "", "nicht lesbar"},
+            {"18:00", "5,000 mm/h", "0,10 mm", "0,30 mm", "100", "Leichter Hagel (89)", ""},
+        };
+        QCOMPARE(cells->rowCount(), rows.size());
+        for (int row = 0; row < rows.size(); ++row)
+            QCOMPARE(RowOf(*cells, row), rows[row]);
+        const QString why = cells->cellAt(2, 6)->text(QAccessible::Description);
+        QVERIFY2(why.contains(QStringLiteral("Tropolux_20090703120000.csv")) && why.contains(QStringLiteral("fehlerhaft")),
+                 qPrintable(why));
+        QCOMPARE(cells->cellAt(1, 0)->tableCellInterface()->rowIndex(), 1);
+
+        // Nothing is shown yet, so nothing is selected; then the selection
+        // follows the main window, also to the row that could not be read.
+        QCOMPARE(cells->selectedRows(), QList<int>{});
+        ClickListEntry(*form_, 1);
+        QCOMPARE(cells->selectedRows(), QList<int>{1});
+        QVERIFY(cells->isRowSelected(1) && !cells->isRowSelected(0));
+        QVERIFY(cells->cellAt(1, 3)->state().selected);
+        {
+            MessageCatcher catcher;
+            ClickListEntry(*form_, 2);
+            QTRY_COMPARE(catcher.texts.size(), 1);
+        }
+        QCOMPARE(cells->selectedRows(), QList<int>{2});
+
+        // Another day: the table's rows are that day's.
+        pick(July4);
+        QTRY_COMPARE(cells->rowCount(), 2);
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Intervalle am 04.07.2009"));
+        QCOMPARE(RowOf(*cells, 1).first(), QStringLiteral("20:00"));
+        QCOMPARE(cells->selectedRows(), QList<int>{});
+    }
+
+    // The arrow keys step through the day in the day course, Up and Down
+    // as Left and Right, and the keyboard stays there, also after the main
+    // window's message about a file that could not be read.
+    void theKeysStayInTheDayCourse()
+    {
+        pick(July3);
+        const QString damaged = folders_->programDir() + QStringLiteral("Tropolux_20090703120000.csv");
+        folders_->writeFile(damaged, "\"03.07.2009\",\"12:00:00\",5.0,0.1,62,'RA','R'\r\n");
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window));
+        const struct {
+            Qt::Key key;
+            int row;
+            int messages;
+        } steps[] = {
+            {Qt::Key_Down, 0, 0}, {Qt::Key_Down, 1, 0}, {Qt::Key_Down, 2, 1}, {Qt::Key_Down, 3, 0},
+            {Qt::Key_Down, 3, 0}, {Qt::Key_Up, 2, 1},   {Qt::Key_Up, 1, 0},   {Qt::Key_Right, 2, 1},
+            {Qt::Key_Left, 1, 0}, {Qt::Key_End, 3, 0},  {Qt::Key_Home, 0, 0}, {Qt::Key_Up, 0, 0},
+        };
+        for (const auto& step : steps) {
+            MessageCatcher catcher;
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            QTRY_COMPARE(catcher.texts.size(), step.messages);
+            QCOMPARE(form_->List1().currentRow(), step.row);
+            QCOMPARE(form_->SelectedInterval(), std::int16_t(step.row + 1));
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window));
+        }
     }
 
     void theMenuAndCtrlTOpenTheSameWindow()

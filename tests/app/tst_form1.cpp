@@ -165,10 +165,15 @@ private slots:
         QCOMPARE(form.Calendar1().toolTip(), QStringLiteral("Nach Auswahl des Datums bitte ein Zeitintervall aus der Liste anklicken"));
         QCOMPARE(form.Calendar1().Value(), QDate(2009, 6, 30));
 
-        // The first focus, and where the tab key takes it.
+        // The first focus, and where the tab key takes it: with no archive
+        // at hand, to the way to one first.
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&form.Klassen()));
-        for (QWidget* next : std::initializer_list<QWidget*>{&form.CmdExit(), &form.CmdCalendar(), &form.List1()}) {
+        auto* openArchive = form.findChild<QPushButton*>(QStringLiteral("OpenArchiveButton"));
+        QVERIFY(openArchive && openArchive->isVisible());
+        QVERIFY(form.accessibleDescription().startsWith(QStringLiteral("Kein Archiv geöffnet: „Tropolux.zip“ gibt es hier nicht.")));
+        for (QWidget* next :
+             std::initializer_list<QWidget*>{openArchive, &form.CmdExit(), &form.CmdCalendar(), &form.List1()}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }

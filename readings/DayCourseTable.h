@@ -1,0 +1,39 @@
+#pragma once
+
+// The day course as a table of words, for assistive tools that cannot see
+// its bars: a row per interval of the course, in its order, and a column
+// per reading. The day course window hands it to a screen reader; it needs
+// no window itself.
+
+#include "chart/DayCourse.h"
+#include "util/FormatField.h"
+
+#include <QString>
+
+namespace tropolux {
+
+enum class DayCourseColumn {
+    Start,            // "06:00"; "??:??" without a valid time
+    Intensity,        // "2,500 mm/h", as the readings panel writes it
+    Amount,           // "0,20 mm"
+    SumSinceMidnight, // "0,60 mm", the course's sum up to the end of the interval
+    Particles,        // "1000"
+    Weather,          // "Leichter Regen (61)"
+    State,            // "", "nicht lesbar" or "unplausibel: <reason>"
+};
+inline constexpr int DayCourseColumnCount = 7;
+
+// The column's German header: "Beginn (MEZ)", "Intensität", "Menge",
+// "Summe seit Mitternacht", "Partikelzahl", "Wetter", "Zustand".
+QString DayCourseColumnName(DayCourseColumn column);
+
+// The text of an interval's cell. An interval without readings (a file that
+// could not be read, a member of the day that was refused) has its start,
+// its sum and its state, and empty readings.
+QString DayCourseCellText(const CourseInterval& interval, DayCourseColumn column, const RegionalSeparators& separators);
+
+// What a cell says beyond its text: why an interval could not be read, in
+// its state cell; empty otherwise.
+QString DayCourseCellDescription(const CourseInterval& interval, DayCourseColumn column);
+
+} // namespace tropolux
