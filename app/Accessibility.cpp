@@ -1,8 +1,8 @@
 #include "app/Accessibility.h"
 
 #include "app/ChartSurface.h"
-#include "app/DayCourseAccessible.h"
 #include "app/Controls.h"
+#include "app/DayCourseAccessible.h"
 #include "app/Form1.h"
 #include "app/Panels.h"
 

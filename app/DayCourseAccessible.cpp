@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace tropolux {
 
@@ -112,8 +113,9 @@ private:
 };
 
 // The table of the day's intervals. It has no object of its own: the
-// window's interface holds it as its one child. Its children are the seven
-// column headers, then the cells row by row.
+// window's interface holds it as its one child. Its children are the cells
+// row by row, child row * 7 + column, as the AT-SPI bridge counts them; the
+// column headers hang from the cells and the table, outside that count.
 class IntervalTable : public QAccessibleInterface, public QAccessibleTableInterface {
 public:
     explicit IntervalTable(DayCourseWindow* window) : window_(window) {}
@@ -123,20 +125,22 @@ public:
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(window_.data()); }
-    int childCount() const override { return Columns * (rowCount() + 1); }
+    int childCount() const override { return Columns * rowCount(); }
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        return cell(index / Columns - 1, index % Columns);
+        return cell(index / Columns, index % Columns);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        for (const auto& [index, id] : cells_)
-            if (QAccessible::accessibleInterface(id) == child)
-                return index;
+        for (const auto& [place, id] : cells_)
+            if (place.first >= 0 && QAccessible::accessibleInterface(id) == child)
+                return place.first * Columns + place.second;
         return -1;
     }
+    // The header of a column: no child of the table, but its cells' header.
+    QAccessibleInterface* header(int column) const { return cell(-1, column); }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
@@ -215,7 +219,7 @@ public:
 
     void forgetCells()
     {
-        for (const auto& [index, id] : cells_)
+        for (const auto& [place, id] : cells_)
             QAccessible::deleteAccessibleInterface(id);
         cells_.clear();
     }
@@ -223,17 +227,17 @@ public:
 private:
     QAccessibleInterface* cell(int row, int column) const
     {
-        const int index = (row + 1) * Columns + column;
-        if (const auto found = cells_.find(index); found != cells_.end())
+        if (const auto found = cells_.find({row, column}); found != cells_.end())
             return QAccessible::accessibleInterface(found->second);
         auto* made = new IntervalCell(window_, row, column);
-        cells_.emplace(index, QAccessible::registerAccessibleInterface(made));
+        cells_.emplace(std::pair(row, column), QAccessible::registerAccessibleInterface(made));
         return made;
     }
 
     QPointer<DayCourseWindow> window_;
-    // Child index to the cell's id; cells are made when first asked for.
-    mutable std::map<int, QAccessible::Id> cells_;
+    // Row and column to the cell's id, row -1 for the headers; cells are
+    // made when first asked for.
+    mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;
 };
 
 // The window: its own widgets, if any, and then the table.
@@ -286,7 +290,7 @@ QAccessibleInterface* IntervalCell::parent() const
 QList<QAccessibleInterface*> IntervalCell::columnHeaderCells() const
 {
     IntervalTable* table = TableOf(window_.data());
-    return table ? QList<QAccessibleInterface*>{table->child(column_)} : QList<QAccessibleInterface*>{};
+    return table ? QList<QAccessibleInterface*>{table->header(column_)} : QList<QAccessibleInterface*>{};
 }
 
 void Send(QAccessibleInterface* about, QAccessible::Event type)

@@ -184,7 +184,7 @@ void DayCourseWindow::showInterval(int number)
     // would then take the next arrow key. Who stepped here goes on here.
     const bool hadKeyboard = isActiveWindow();
     form_.ShowIntervalNumber(number);
-    if (hadKeyboard && isVisible()) {
+    if (hadKeyboard && isVisible() && QApplication::activeWindow() != this) {
         activateWindow();
         setFocus(Qt::OtherFocusReason);
     }

@@ -487,7 +487,8 @@ void Form1::ShowInterval()
         // The list marks this interval now, so nothing of another may stay
         // on view beside it.
         clearIntervalDisplay();
-        DescribeListEntry(*list1_, SelectedInterval_ - 1, SpokenUnreadable(list1_->item(SelectedInterval_ - 1)->text()));
+        if (const QListWidgetItem* entry = list1_->item(SelectedInterval_ - 1))
+            DescribeListEntry(*list1_, SelectedInterval_ - 1, SpokenUnreadable(entry->text()));
         emit IntervalShown(SelectedInterval_);
         showMessages({reading.failure.messageNaming(QFileInfo(ArchiveName_).fileName() + QStringLiteral(": ")
                                                     + IntervalFiles_.at(SelectedInterval_))});
