@@ -14,7 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFutureWatcher>
-#include <QPointer>
+#include <QTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +27,8 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace tropolux {
@@ -252,28 +254,36 @@ void ExportRangeBeside(Form1& window, QDate from, QDate to, const ExportTarget& 
     progressBox->setAutoClose(false);
     progressBox->setAutoReset(false);
     progressBox->setValue(0);
-    QPointer<QProgressDialog> shown(progressBox);
+    // The worker only counts; the box reads the count on the window's
+    // thread, so that nothing of the window is touched from the worker, also
+    // when the window has gone before the export is done.
+    struct Count {
+        std::atomic<qsizetype> done{0};
+        std::atomic<qsizetype> total{0};
+    };
+    auto count = std::make_shared<Count>();
+    auto* ticker = new QTimer(progressBox);
+    ticker->setInterval(100);
+    QObject::connect(ticker, &QTimer::timeout, progressBox, [progressBox, count] {
+        progressBox->setMaximum(int(std::max<qsizetype>(1, count->total)));
+        progressBox->setValue(int(count->done));
+    });
+    ticker->start();
     auto skipped = std::make_shared<QStringList>();
     auto* watcher = new QFutureWatcher<ExportResult>(&window);
-    QObject::connect(watcher, &QFutureWatcher<ExportResult>::finished, &window, [&window, watcher, shown, skipped, target] {
+    QObject::connect(watcher, &QFutureWatcher<ExportResult>::finished, &window, [&window, watcher, progressBox, skipped, target] {
         running = false;
         const ExportResult result = watcher->result();
         watcher->deleteLater();
-        if (shown)
-            shown->deleteLater();
+        progressBox->deleteLater();
         Tell(&window, Summary(target, result, *skipped), result.written ? QMessageBox::Information : QMessageBox::Warning);
     });
     const QString archive = window.ArchiveName();
-    watcher->setFuture(QtConcurrent::run([archive, from, to, target, shown, skipped, progressBox]() {
+    watcher->setFuture(QtConcurrent::run([archive, from, to, target, skipped, count]() {
         ExportProgress progress;
-        // Handed to the window's thread, which alone may touch the box.
-        progress.day = [shown, progressBox](qsizetype done, qsizetype total) {
-            QMetaObject::invokeMethod(progressBox, [shown, done, total] {
-                if (!shown)
-                    return;
-                shown->setMaximum(int(total));
-                shown->setValue(int(done));
-            }, Qt::QueuedConnection);
+        progress.day = [count](qsizetype done, qsizetype total) {
+            count->total = total;
+            count->done = done;
         };
         QStringList found;
         progress.skipped = [&found](const QString& message) { found << message; };
