@@ -1,7 +1,7 @@
 #include "app/ChartSurface.h"
 
 #include "chart/ChartPixels.h"
-#include "chart/ClassSpans.h"
+#include "data/ClassSpans.h"
 
 #include <QAccessible>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ArchiveDays.h"
+#include "archive/ArchiveDays.h"
 
 #include <QCalendarWidget>
 #include <QDate>

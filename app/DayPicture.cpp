@@ -1,9 +1,9 @@
 #include "app/DayPicture.h"
 
 #include "chart/AxisScales.h"
-#include "chart/CellNumbering.h"
+#include "data/CellNumbering.h"
 #include "chart/ChartPixels.h"
-#include "chart/ClassSpans.h"
+#include "data/ClassSpans.h"
 #include "readings/WeatherCode.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "app/ExportCommands.h"
 
 #include "app/Form1.h"
-#include "data/DayExport.h"
+#include "export/DayExport.h"
 #include "data/DayIndex.h"
 #include "data/DayIntervals.h"
 #include "app/Settings.h"

@@ -9,7 +9,7 @@
 #include "chart/ChartPixels.h"
 #include "chart/CountColours.h"
 #include "chart/SpectrumExport.h"
-#include "data/ArchiveDays.h"
+#include "archive/ArchiveDays.h"
 #include "data/Cleanup.h"
 #include "data/DataFolder.h"
 #include "data/DayIndex.h"

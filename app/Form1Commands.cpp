@@ -13,7 +13,7 @@
 #include "app/Panels.h"
 #include "app/Settings.h"
 #include "chart/SpectrumExport.h"
-#include "data/ArchiveDays.h"
+#include "archive/ArchiveDays.h"
 #include "data/Cleanup.h"
 #include "data/DayIndex.h"
 #include "data/Extractor.h"

@@ -1,6 +1,6 @@
 #include "app/Accessibility.h"
 #include "app/CommandLine.h"
-#include "app/ExportCommandLine.h"
+#include "export/ExportCommandLine.h"
 #include "app/Form1.h"
 #include "app/SessionEnd.h"
 #include "app/Translations.h"

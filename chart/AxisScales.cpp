@@ -1,7 +1,7 @@
 #include "chart/AxisScales.h"
 
-#include "chart/CellNumbering.h"
-#include "chart/ClassSpans.h"
+#include "data/CellNumbering.h"
+#include "data/ClassSpans.h"
 
 #include <algorithm>
 #include <cmath>

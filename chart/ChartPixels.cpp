@@ -1,6 +1,6 @@
 #include "chart/ChartPixels.h"
 
-#include "chart/CellNumbering.h"
+#include "data/CellNumbering.h"
 
 #include <cmath>
 #include <limits>

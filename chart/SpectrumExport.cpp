@@ -1,6 +1,6 @@
 #include "chart/SpectrumExport.h"
 
-#include "chart/ClassSpans.h"
+#include "data/ClassSpans.h"
 
 namespace tropolux {
 

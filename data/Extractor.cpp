@@ -5,7 +5,7 @@
 #include "data/IntervalReader.h"
 #include "data/SafeFolder.h"
 #include "data/UnzipReport.h"
-#include "data/ZipDirectory.h"
+#include "archive/ZipDirectory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "chart/CellNumbering.h"
+#include "data/CellNumbering.h"
 #include "chart/ChartLayout.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "chart/AxisScales.h"
-#include "chart/CellNumbering.h"
-#include "chart/ClassSpans.h"
+#include "data/CellNumbering.h"
+#include "data/ClassSpans.h"
 
 #include <QTest>
 

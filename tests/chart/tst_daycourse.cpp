@@ -3,7 +3,7 @@
 // classes of the weather codes, the axes and the colour scale. Every
 // expected value is worked out by hand from the files below.
 
-#include "chart/CellNumbering.h"
+#include "data/CellNumbering.h"
 #include "chart/DayCourse.h"
 #include "chart/DaySpectrum.h"
 #include "data/DayIntervals.h"

@@ -2,7 +2,7 @@
 // central directory, the names that would be interval files of a day once
 // extracted, and nothing from a missing or broken archive.
 
-#include "data/ArchiveDays.h"
+#include "archive/ArchiveDays.h"
 #include "tools/fixtures/IntervalFileWriter.h"
 #include "tools/fixtures/ZipArchive.h"
 

@@ -5,8 +5,8 @@
 // comes from the test archives other projects ship in Debian; for each,
 // unzip's own listing is set against the reader's names and days.
 
-#include "data/ArchiveDays.h"
-#include "data/ZipDirectory.h"
+#include "archive/ArchiveDays.h"
+#include "archive/ZipDirectory.h"
 
 #include <QDir>
 #include <QDirIterator>

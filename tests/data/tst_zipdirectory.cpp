@@ -2,7 +2,7 @@
 // archives written by Info-ZIP zip and by libzip (ZIP64 past 65,535
 // members), and archives damaged where a hostile file would be.
 
-#include "data/ZipDirectory.h"
+#include "archive/ZipDirectory.h"
 #include "tools/fixtures/IntervalFileWriter.h"
 #include "tools/fixtures/ZipArchive.h"
 

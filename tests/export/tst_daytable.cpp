@@ -3,9 +3,9 @@
 // station file, the netCDF file's flags and its classes beyond the known
 // spans, each against values written out here.
 
-#include "data/DayExport.h"
-#include "data/DayTableCsv.h"
-#include "data/NetcdfDays.h"
+#include "export/DayExport.h"
+#include "export/DayTableCsv.h"
+#include "export/NetcdfDays.h"
 #include "data/Printable.h"
 #include "data/Station.h"
 #include "readings/WeatherCode.h"

@@ -3,7 +3,7 @@
 // inside the input, and a fault must hand out no more names than a
 // directory of that size can hold.
 
-#include "data/ZipDirectory.h"
+#include "archive/ZipDirectory.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "data/ArchiveIntervals.h"
+#include "export/ArchiveIntervals.h"
 
-#include "data/ArchiveDays.h"
+#include "archive/ArchiveDays.h"
 #include "data/IntervalReader.h"
 #include "data/Printable.h"
 

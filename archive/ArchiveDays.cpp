@@ -1,6 +1,6 @@
-#include "data/ArchiveDays.h"
+#include "archive/ArchiveDays.h"
 
-#include "data/ZipDirectory.h"
+#include "archive/ZipDirectory.h"
 
 #include <QFile>
 #include <QFileInfo>

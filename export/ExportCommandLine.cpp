@@ -1,6 +1,6 @@
-#include "app/ExportCommandLine.h"
+#include "export/ExportCommandLine.h"
 
-#include "data/DayExport.h"
+#include "export/DayExport.h"
 #include "data/Printable.h"
 #include "data/Station.h"
 

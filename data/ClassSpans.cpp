@@ -1,6 +1,6 @@
-#include "chart/ClassSpans.h"
+#include "data/ClassSpans.h"
 
-#include "chart/CellNumbering.h"
+#include "data/CellNumbering.h"
 
 #include <stdexcept>
 

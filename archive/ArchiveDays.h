@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ZipDirectory.h"
+#include "archive/ZipDirectory.h"
 
 #include <QDate>
 #include <QList>

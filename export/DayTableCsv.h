@@ -23,7 +23,7 @@
 // The class counts are the netCDF file's; a table of 1024 columns helps
 // nobody.
 
-#include "data/DayExport.h"
+#include "export/DayExport.h"
 #include "data/DayIntervals.h"
 
 #include <QByteArray>

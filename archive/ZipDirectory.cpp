@@ -1,4 +1,4 @@
-#include "data/ZipDirectory.h"
+#include "archive/ZipDirectory.h"
 
 #include <QFile>
 

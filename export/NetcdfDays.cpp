@@ -1,7 +1,7 @@
-#include "data/NetcdfDays.h"
+#include "export/NetcdfDays.h"
 
-#include "chart/ClassSpans.h"
-#include "data/DayTableCsv.h"
+#include "data/ClassSpans.h"
+#include "export/DayTableCsv.h"
 #include "data/IntervalRecord.h"
 #include "data/Printable.h"
 

@@ -1,10 +1,10 @@
-#include "data/DayExport.h"
+#include "export/DayExport.h"
 
-#include "data/ArchiveIntervals.h"
+#include "export/ArchiveIntervals.h"
 #include "data/DayIndex.h"
-#include "data/DayTableCsv.h"
-#include "data/NetcdfDays.h"
-#include "data/OutputFile.h"
+#include "export/DayTableCsv.h"
+#include "export/NetcdfDays.h"
+#include "export/OutputFile.h"
 #include "data/Printable.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "data/DayTableCsv.h"
+#include "export/DayTableCsv.h"
 
-#include "data/NetcdfDays.h"
+#include "export/NetcdfDays.h"
 
 #include <array>
 #include <charconv>

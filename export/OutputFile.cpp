@@ -1,4 +1,4 @@
-#include "data/OutputFile.h"
+#include "export/OutputFile.h"
 
 #include "data/Printable.h"
 
