@@ -53,7 +53,8 @@ signals:
     // Reading the archive's directory beside the window found damage that
     // the check at opening (ArchiveProblem, which reads the end records
     // only) did not: a German message for the user. Raised after
-    // ArchiveDaysMarked, which came with no days.
+    // ArchiveDaysMarked, which came with the days of the members before the
+    // damage, if any.
     void ArchiveUnreadable(const QString& message);
 
 private:

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <set>
 
@@ -19,6 +20,8 @@ namespace {
 // Reading again when the file changed under the reading, at most this often:
 // a file that never holds still is read as it was the last time.
 constexpr int MaxReadings = 3;
+
+std::atomic<std::uint64_t> readings{0};
 
 char Lower(char c)
 {
@@ -86,6 +89,7 @@ QByteArray UnzipName(std::string_view name, std::uint8_t host)
 std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePath)
 {
     const QString path = QFileInfo(archivePath).absoluteFilePath();
+    readings.fetch_add(1, std::memory_order_relaxed);
     std::shared_ptr<ArchiveIndex> index;
     for (int reading = 0; reading < MaxReadings; ++reading) {
         index.reset(new ArchiveIndex);
@@ -148,6 +152,11 @@ std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePat
             break;
     }
     return index;
+}
+
+std::uint64_t ArchiveIndex::Readings()
+{
+    return readings.load(std::memory_order_relaxed);
 }
 
 bool ArchiveIndex::current() const

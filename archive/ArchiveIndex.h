@@ -100,6 +100,10 @@ public:
     }
     std::size_t memberCount() const { return members_.size(); }
 
+    // How many directories this process has read so far: a diagnostic, for
+    // the tests that hold the viewer to one reading per opening.
+    static std::uint64_t Readings();
+
 private:
     ArchiveIndex() = default;
 
