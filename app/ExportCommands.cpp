@@ -1,11 +1,11 @@
 #include "app/ExportCommands.h"
 
+#include "app/ExportLoader.h"
 #include "app/Form1.h"
-#include "export/DayExport.h"
-#include "data/DayIndex.h"
-#include "data/DayIntervals.h"
 #include "app/Settings.h"
 #include "app/StationDialog.h"
+#include "data/DayIndex.h"
+#include "data/DayIntervals.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -155,12 +155,18 @@ void ExportPickedDay(Form1& window)
     if (!AskForOutput(&window, QStringLiteral("Tag exportieren"), QStringLiteral("Tropolux_%1").arg(window.SelectedDate()),
                       target))
         return;
+    QString problem;
+    const ExportModule* module = LoadExportModule(&problem);
+    if (!module) {
+        Tell(&window, {problem});
+        return;
+    }
     QStringList skipped;
     ExportProgress progress;
     progress.skipped = [&skipped](const QString& message) { skipped << message; };
     // A day is at most 288 small files: read and written at once.
     const ExportResult result =
-        ExportDay(day, ReadDayIntervals(window.DataDir(), files), window.ArchiveName(), target, progress);
+        module->exportDay(day, ReadDayIntervals(window.DataDir(), files), window.ArchiveName(), target, progress);
     Tell(&window, Summary(target, result, skipped), result.written ? QMessageBox::Information : QMessageBox::Warning);
 }
 
@@ -244,6 +250,12 @@ void ExportRangeBeside(Form1& window, QDate from, QDate to, const ExportTarget& 
         Tell(&window, {QStringLiteral("Ein Export läuft schon; bitte warten, bis er fertig ist.")});
         return;
     }
+    QString problem;
+    const ExportModule* module = LoadExportModule(&problem);
+    if (!module) {
+        Tell(&window, {problem});
+        return;
+    }
     running = true;
     auto* progressBox = new QProgressDialog(QStringLiteral("„%1“ wird geschrieben …").arg(QFileInfo(target.output).fileName()),
                                             QString(), 0, 1, &window);
@@ -282,7 +294,7 @@ void ExportRangeBeside(Form1& window, QDate from, QDate to, const ExportTarget& 
     // The window's reading of the archive where it is ready and still the
     // file's; otherwise the worker reads the archive itself.
     const ArchiveIndexPointer index = window.ReadyArchiveIndex();
-    watcher->setFuture(QtConcurrent::run([archive, index, from, to, target, skipped, count]() {
+    watcher->setFuture(QtConcurrent::run([module, archive, index, from, to, target, skipped, count]() {
         ExportProgress progress;
         progress.day = [count](qsizetype done, qsizetype total) {
             count->total = total;
@@ -290,8 +302,8 @@ void ExportRangeBeside(Form1& window, QDate from, QDate to, const ExportTarget& 
         };
         QStringList found;
         progress.skipped = [&found](const QString& message) { found << message; };
-        ExportResult result = index ? ExportArchive(index, from, to, target, progress)
-                                    : ExportArchive(archive, from, to, target, progress);
+        ExportResult result = index ? module->exportIndexed(index, from, to, target, progress)
+                                    : module->exportArchive(archive, from, to, target, progress);
         *skipped = found;
         return result;
     }));

@@ -1,6 +1,6 @@
 #include "app/Accessibility.h"
 #include "app/CommandLine.h"
-#include "export/ExportCommandLine.h"
+#include "app/ExportLoader.h"
 #include "app/Form1.h"
 #include "app/SessionEnd.h"
 #include "app/Translations.h"
@@ -25,7 +25,13 @@ int main(int argc, char* argv[])
     if (line.outcome == tropolux::CommandLine::Outcome::Export) {
         QCoreApplication terminal(argc, argv);
         tropolux::LoadQtTranslations(terminal);
-        return tropolux::RunExportCommand(arguments);
+        QString problem;
+        const tropolux::ExportModule* module = tropolux::LoadExportModule(&problem);
+        if (!module) {
+            std::fputs(qPrintable(QStringLiteral("tropolux export: ") + problem + QLatin1Char('\n')), stderr);
+            return 1;
+        }
+        return module->runCommand(arguments);
     }
     if (line.outcome != tropolux::CommandLine::Outcome::OpenWindow) {
         // An application object that needs no display, for Qt's texts in the
