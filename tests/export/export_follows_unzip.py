@@ -381,6 +381,40 @@ def many_members(total, cut):
     return make
 
 
+def names_not_taken(work, out):
+    # Names of the day that no logger writes and the window does not take:
+    # copies that a file manager named, and names with letters beyond ASCII.
+    names = ["Tropolux_200907031200.csv", "Tropolux_200907031205 Kopie.csv", "Tropolux_200907031210(1).csv",
+             "Tropolux_200907031215_Stra\u00dfe.csv", "Tropolux_200907031220.csv"]
+    with open(out, "wb") as file:
+        file.write(python_zip(with_files(names), zipfile.ZIP_DEFLATED))
+    return names
+
+
+def size_bounds(work, out):
+    # Interval files padded with empty lines to one byte under the bound,
+    # to the bound, and one byte over it.
+    names = ["Tropolux_200907031200.csv", "Tropolux_200907031205.csv", "Tropolux_200907031210.csv"]
+    files = []
+    for (name, data), size in zip(with_files(names), (MAX_INTERVAL_FILE_BYTES - 1, MAX_INTERVAL_FILE_BYTES,
+                                                      MAX_INTERVAL_FILE_BYTES + 1)):
+        padding = size - len(data)
+        files.append((name, data + b"\r\n" * (padding // 2) + b"\n" * (padding % 2)))
+    with open(out, "wb") as file:
+        file.write(python_zip(files, zipfile.ZIP_DEFLATED))
+    return names
+
+
+def crowded_day(work, out):
+    # A day of every five minutes and two more intervals, at 23:58 and
+    # 23:59: more than the list holds.
+    names = [f"Tropolux_20090703{minute // 60:02d}{minute % 60:02d}.csv" for minute in range(0, 24 * 60, 5)]
+    names += ["Tropolux_200907032358.csv", "Tropolux_200907032359.csv", "Tropolux_200907041200.csv"]
+    with open(out, "wb") as file:
+        file.write(python_zip(with_files(names), zipfile.ZIP_DEFLATED))
+    return names
+
+
 CASES = [
     ("Info-ZIP zip", by_writer("zip", 'zip -q -X -r "$OUT" .')),
     ("Info-ZIP zip, a 4 KiB stub before it, offsets not moved", info_zip_then(stub_of_4_kib)),
@@ -392,6 +426,9 @@ CASES = [
     ("end record counting 3 members for 2", count_3_for_2),
     ("65,535 members (count 0xFFFF, no ZIP64)", many_members(65535, cut=False)),
     ("70,000 members, count cut to 16 bits, no ZIP64", many_members(70000, cut=True)),
+    ("names of the day that the window does not take", names_not_taken),
+    ("interval files at the size bound", size_bounds),
+    ("a day of 290 interval files", crowded_day),
 ]
 
 
@@ -423,10 +460,10 @@ def compare(tropolux, work, archive, names):
         only_unzip = sorted(set(taken) - set(rows_by_member))
         only_export = sorted(set(rows_by_member) - set(taken))
         if only_unzip:
-            differences.append(f"day {shown}: unzip extracts (exit status {unzip_status}), the export leaves out: "
-                               + ", ".join(only_unzip))
+            differences.append(f"day {shown}: the window takes from unzip (exit status {unzip_status}), "
+                               "the export leaves out: " + ", ".join(only_unzip))
         if only_export:
-            differences.append(f"day {shown}: the export writes, unzip does not extract (exit status "
+            differences.append(f"day {shown}: the export writes, the window does not take from unzip (exit status "
                                f"{unzip_status}): " + ", ".join(only_export))
         for name in sorted(set(taken) & set(rows_by_member)):
             items, why = parse_interval(taken[name])
