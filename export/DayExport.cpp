@@ -225,7 +225,7 @@ ExportResult WriteDays(const QString& archivePath, const DaySpan& span, const Ex
 // `Ahead` days wait, so memory stays that of a few days.
 class DaysAhead {
 public:
-    explicit DaysAhead(ArchiveIntervals& archive) : archive_(archive), reader_([this] { read(); }) {}
+    explicit DaysAhead(const ArchiveIntervals& archive) : archive_(archive), reader_([this] { read(); }) {}
 
     ~DaysAhead()
     {
@@ -266,7 +266,7 @@ private:
         }
     }
 
-    ArchiveIntervals& archive_;
+    const ArchiveIntervals& archive_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<ArchiveDay> days_;
@@ -300,15 +300,11 @@ QString ExportTargetProblem(const ExportTarget& target, const QString& archivePa
     return OutputNameProblem(target.output, target.replace);
 }
 
-ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, const ExportTarget& target,
-                           const ExportProgress& progress)
+namespace {
+
+ExportResult ExportIntervals(const QString& archivePath, const ArchiveIntervals* archive, QDate from, QDate to,
+                             const ExportTarget& target, const ExportProgress& progress, ExportResult result)
 {
-    ExportResult result;
-    if (const QString problem = ExportTargetProblem(target, archivePath); !problem.isEmpty()) {
-        result.failure = problem;
-        return result;
-    }
-    const std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(archivePath, from, to, &result.failure);
     if (!archive)
         return result;
     const QList<QDate>& days = archive->days();
@@ -320,9 +316,13 @@ ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, con
         return result;
     }
     const DaySpan span{from.isValid() ? from : days.first(), to.isValid() ? to : days.last(), asked};
+    // A directory damaged part of the way: what lies before the damage is
+    // written, and the damage counts as something left out.
+    if (!archive->damage().isEmpty() && progress.skipped)
+        progress.skipped(archive->damage());
     DaysAhead ahead(*archive);
     qsizetype next = 0;
-    return WriteDays(archivePath, span, target, progress, [&]() -> ArchiveDay {
+    ExportResult written = WriteDays(archivePath, span, target, progress, [&]() -> ArchiveDay {
         if (next == days.size())
             return {};
         ArchiveDay day = ahead.take();
@@ -331,6 +331,36 @@ ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, con
             progress.day(next, days.size());
         return day;
     });
+    if (written.written && !archive->damage().isEmpty())
+        ++written.skipped;
+    return written;
+}
+
+} // namespace
+
+ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, const ExportTarget& target,
+                           const ExportProgress& progress)
+{
+    ExportResult result;
+    if (const QString problem = ExportTargetProblem(target, archivePath); !problem.isEmpty()) {
+        result.failure = problem;
+        return result;
+    }
+    const std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(archivePath, from, to, &result.failure);
+    return ExportIntervals(archivePath, archive.get(), from, to, target, progress, result);
+}
+
+ExportResult ExportArchive(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to, const ExportTarget& target,
+                           const ExportProgress& progress)
+{
+    ExportResult result;
+    const QString archivePath = index->path();
+    if (const QString problem = ExportTargetProblem(target, archivePath); !problem.isEmpty()) {
+        result.failure = problem;
+        return result;
+    }
+    const std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(std::move(index), from, to, &result.failure);
+    return ExportIntervals(archivePath, archive.get(), from, to, target, progress, result);
 }
 
 ExportResult ExportDay(QDate day, const std::vector<DayInterval>& intervals, const QString& archivePath,

@@ -6,6 +6,7 @@
 
 #include "app/ChartSurface.h"
 #include "app/Panels.h"
+#include "archive/ArchiveIndex.h"
 #include "chart/CountColours.h"
 #include "data/DataFolder.h"
 #include "data/DayIndex.h"
@@ -166,7 +167,9 @@ private slots:
         ViewerFolders folders;
         folders.makeArchive(FirstArchive(), QStringLiteral("Kaputt.zip"));
         // One member fewer in the count than the directory holds: the end
-        // records look sound, the directory does not (unzip refuses it too).
+        // records look sound, the directory does not. unzip extracts the
+        // members it met and then reports the damage; the calendar marks
+        // their day and the window tells of the damage.
         const QString archive = folders.workDir() + QStringLiteral("Kaputt.zip");
         QFile file(archive);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -187,7 +190,7 @@ private slots:
         QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
         QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
         QVERIFY(marks.wait());
-        QCOMPARE(form.Calendar1().markedDays(), QList<QDate>());
+        QCOMPARE(form.Calendar1().markedDays(), QList<QDate>{QDate(2009, 7, 3)});
         QTRY_COMPARE(messages.texts.size(), 1);
         QVERIFY2(messages.texts.first().contains(archive) && messages.texts.first().contains(QStringLiteral("beschädigt")),
                  qPrintable(messages.texts.first()));
@@ -204,9 +207,15 @@ private slots:
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor"));
         QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+        const std::uint64_t readings = ArchiveIndex::Readings();
         PickDay(form, July3);
         QVERIFY(marks.count() == 1 || marks.wait());
         QCOMPARE(form.Calendar1().markedDays(), QList<QDate>{July3});
+        // The calendar's days and the pick's members come from one reading
+        // of the archive's directory, and so does every later pick.
+        PickDay(form, July8);
+        PickDay(form, July3);
+        QCOMPARE(ArchiveIndex::Readings(), readings + 1);
         ClickListEntry(form, 1);
         QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("06:35 MEZ"));
         QCOMPARE(IntervalFilesIn(form.DataDir()).size(), 2);
@@ -242,12 +251,24 @@ private slots:
             QCOMPARE(CellColour(form, screen, n), QColor(Qt::white));
         QVERIFY(form.Calendar1().markedDays().isEmpty());
 
-        // The next opening marks the new archive's days, and its day reads.
+        // The next opening marks the new archive's days, and its day reads;
+        // the new archive's directory was read once, at Ctrl+O.
         PickDay(form, July8);
         QVERIFY(marks.count() == 2 || marks.wait());
         QCOMPARE(form.Calendar1().markedDays(), QList<QDate>{July8});
         QCOMPARE(form.List1().count(), 1);
         QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(ArchiveIndex::Readings(), readings + 2);
+
+        // Another program writes the archive: the next pick reads it again,
+        // once, and finds the day the new file holds.
+        QTest::qWait(20);
+        folders.makeArchive(FirstArchive(), QStringLiteral("Zweites.zip"));
+        PickDay(form, July3);
+        QCOMPARE(ArchiveIndex::Readings(), readings + 3);
+        QCOMPARE(form.List1().count(), 2);
+        QVERIFY(marks.count() == 3 || marks.wait());
+        QCOMPARE(form.Calendar1().markedDays(), QList<QDate>{July3});
     }
 
     void anotherArchivesIntervalInOtherLettersIsTaken()
