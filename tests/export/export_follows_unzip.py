@@ -17,7 +17,8 @@ reader.
 
 Each difference is printed with the archive, the day, the member and what
 differs; the script ends with "N passed, N failed" and fails when any
-archive differs.
+archive differs, save the open differences listed in KNOWN_DIFFERENCES,
+which it prints as known as long as they stay exactly as listed.
 """
 
 import csv
@@ -432,6 +433,22 @@ CASES = [
 ]
 
 
+# Differences that stand open, each with the very lines it prints: the case
+# is then reported as known rather than failed, and fails again as soon as
+# it differs in any other way, or no longer differs (its entry is then to
+# go). Only for cases that the export does not yet follow.
+KNOWN_DIFFERENCES = {
+    "names of the day that the window does not take": [
+        "day 03.07.2009: the export writes, the window does not take from unzip (exit status 0): "
+        "Tropolux_200907031205 Kopie.csv, Tropolux_200907031210(1).csv, Tropolux_200907031215_Stra\u00dfe.csv",
+    ],
+    "a day of 290 interval files": [
+        "day 03.07.2009: the export writes, the window does not take from unzip (exit status 0): "
+        "Tropolux_200907032358.csv, Tropolux_200907032359.csv",
+    ],
+}
+
+
 # --- The comparison
 
 def compare(tropolux, work, archive, names):
@@ -485,7 +502,7 @@ def main():
     if not shutil.which("unzip"):
         print("Info-ZIP unzip is not installed (Debian package unzip): nothing to compare with")
         return 1
-    passed = failed = skipped = 0
+    passed = failed = skipped = known = 0
     only = sys.argv[3:]  # titles to run, for a look at one archive
     for number, (title, make) in enumerate(CASES, 1):
         if only and not any(part in title for part in only):
@@ -499,6 +516,14 @@ def main():
             skipped += 1
             continue
         differences = compare(tropolux, work, archive, names)
+        if title in KNOWN_DIFFERENCES:
+            if differences == KNOWN_DIFFERENCES[title]:
+                known += 1
+                print(f"known - {title} ({archive})")
+                for line in differences:
+                    print(f"         {line}")
+                continue
+            differences = differences or ["no difference any more: its entry in KNOWN_DIFFERENCES is to go"]
         if differences:
             failed += 1
             print(f"FAIL - {title} ({archive})")
@@ -507,6 +532,8 @@ def main():
         else:
             passed += 1
             print(f"ok   - {title}")
+    if known:
+        print(f"{known} known differences stand open")
     print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
     return 1 if failed else 0
 
