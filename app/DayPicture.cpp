@@ -266,12 +266,23 @@ QString DayCourseTitle(const DayPictureContent& content)
     return title;
 }
 
-void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const
-{
-    const QFontMetrics metrics = painter.fontMetrics();
-    const TimeAxis& axis = g.axis;
-    const QLocale locale;
+namespace {
 
+// The tops of the course's three axes, from the day's largest values.
+struct CourseTops {
+    double intensity; // mm/h
+    double sum;       // mm
+    double particles;
+};
+
+CourseTops TopsOf(const DayCourse& course)
+{
+    return {AxisCeiling(course.highestIntensity), AxisCeiling(course.totalMm), AxisCeiling(course.mostParticles)};
+}
+
+// The heading in bold; the font is plain again afterwards.
+void PaintTitle(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content)
+{
     QFont bold = painter.font();
     bold.setBold(true);
     painter.setFont(bold);
@@ -279,79 +290,95 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
     Text(painter, g.title, Qt::AlignLeft | Qt::AlignVCenter, DayCourseTitle(content));
     bold.setBold(false);
     painter.setFont(bold);
+}
 
-    const double intensityTop = AxisCeiling(content.course.highestIntensity);
-    const double sumTop = AxisCeiling(content.course.totalMm);
-    const double particleTop = AxisCeiling(content.course.mostParticles);
+// The interval shown in the main window: a band over both plots, a pointer
+// above them and a line under the strip. Painted first, so that the bar
+// lies on it.
+void PaintMark(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content)
+{
+    const CourseInterval* interval = ListedInterval(content.course, content.marked);
+    if (!interval || interval->startMinute < 0)
+        return;
+    const QRect& plot = g.intensityPlot;
+    const auto [from, to] = Columns(g.axis, interval->startMinute);
+    const QRect band(QPoint(from - 3, plot.top()), QPoint(to + 3, g.particlePlot.bottom()));
+    painter.fillRect(band, MarkColour);
+    const double middle = (from + to + 1) / 2.0;
+    QPainterPath pointer;
+    pointer.moveTo(middle - 6, plot.top() - 9);
+    pointer.lineTo(middle + 6, plot.top() - 9);
+    pointer.lineTo(middle, plot.top() - 1);
+    pointer.closeSubpath();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(pointer, MarkPointer);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRect(QPoint(from - 3, g.strip.bottom() + 2), QPoint(to + 3, g.strip.bottom() + 3)), MarkPointer);
+}
+
+// Grid lines at the intensity ticks and every third hour, and the plots'
+// frames.
+void PaintGrid(QPainter& painter, const DayPictureGeometry& g, const std::vector<double>& intensityTicks,
+               double intensityTop)
+{
     const QRect& plot = g.intensityPlot;
     const QRect& particles = g.particlePlot;
-
-    // The mark first, so that the bar lies on it.
-    if (const CourseInterval* markedInterval = ListedInterval(content.course, content.marked)) {
-        const CourseInterval& interval = *markedInterval;
-        if (interval.startMinute >= 0) {
-            const auto [from, to] = Columns(axis, interval.startMinute);
-            const QRect band(QPoint(from - 3, plot.top()), QPoint(to + 3, particles.bottom()));
-            painter.fillRect(band, MarkColour);
-            const double middle = (from + to + 1) / 2.0;
-            QPainterPath pointer;
-            pointer.moveTo(middle - 6, plot.top() - 9);
-            pointer.lineTo(middle + 6, plot.top() - 9);
-            pointer.lineTo(middle, plot.top() - 1);
-            pointer.closeSubpath();
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(pointer, MarkPointer);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.fillRect(QRect(QPoint(from - 3, g.strip.bottom() + 2), QPoint(to + 3, g.strip.bottom() + 3)),
-                             MarkPointer);
-        }
-    }
-
-    // Grid and axes.
-    const std::vector<double> intensityTicks = AxisTicks(intensityTop);
     painter.setPen(GridColour);
     for (const double tick : intensityTicks) {
         const int y = qRound(ValueY(plot, tick, intensityTop));
         painter.drawLine(plot.left(), y, plot.right(), y);
     }
     for (int hour = 3; hour < 24; hour += 3) {
-        const int x = qRound(axis.xOfMinute(hour * 60));
+        const int x = qRound(g.axis.xOfMinute(hour * 60));
         painter.drawLine(x, plot.top(), x, plot.bottom());
         painter.drawLine(x, particles.top(), x, particles.bottom());
     }
     painter.setPen(AxisColour);
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
     painter.drawRect(particles.adjusted(0, 0, -1, -1));
+}
 
-    // Axis captions: intensity left, the day's sum right, particles left.
+// Axis captions: intensity left, the day's sum right, particles left, and
+// the titles above the plot.
+void PaintAxisCaptions(QPainter& painter, const DayPictureGeometry& g, const QFontMetrics& metrics,
+                       const std::vector<double>& intensityTicks, const CourseTops& tops)
+{
+    const QRect& plot = g.intensityPlot;
+    const QRect& particles = g.particlePlot;
     painter.setPen(BarColour.darker(130));
     for (const double tick : intensityTicks) {
-        const int y = qRound(ValueY(plot, tick, intensityTop));
+        const int y = qRound(ValueY(plot, tick, tops.intensity));
         Text(painter, QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, Number(tick));
+             Qt::AlignRight | Qt::AlignVCenter, Number(tick));
     }
     painter.setPen(SumColour);
-    for (const double tick : AxisTicks(sumTop)) {
-        const int y = qRound(ValueY(plot, tick, sumTop));
+    for (const double tick : AxisTicks(tops.sum)) {
+        const int y = qRound(ValueY(plot, tick, tops.sum));
         painter.drawLine(plot.right(), y, plot.right() + 3, y);
         Text(painter, QRect(plot.right() + 6, y - metrics.height() / 2, SideMargin - 8, metrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, Number(tick));
+             Qt::AlignLeft | Qt::AlignVCenter, Number(tick));
     }
     const int titles = plot.top() - 11 - metrics.height() - 2;
     painter.setPen(BarColour.darker(130));
     Text(painter, QRect(plot.left() - SideMargin + 8, titles, plot.width() / 2, metrics.height() + 2),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Intensität (mm/h): Balken"));
+         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Intensität (mm/h): Balken"));
     painter.setPen(SumColour);
     Text(painter, QRect(plot.center().x(), titles, plot.width() / 2 + SideMargin - 8, metrics.height() + 2),
-                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Linie: Summe seit Mitternacht (mm)"));
+         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Linie: Summe seit Mitternacht (mm)"));
     painter.setPen(ParticleColour);
-    Text(painter, QRect(0, particles.top() - 2, particles.left() - 6, metrics.height()),
-                     Qt::AlignRight | Qt::AlignTop, Number(particleTop));
+    Text(painter, QRect(0, particles.top() - 2, particles.left() - 6, metrics.height()), Qt::AlignRight | Qt::AlignTop,
+         Number(tops.particles));
     Text(painter, QRect(0, particles.bottom() - metrics.height() / 2, particles.left() - 6, metrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
+         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
     Text(painter, particles.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Partikelzahl"));
+}
 
-    // Hours: a tick for each, a caption where there is room.
+// Hours: a tick for each, a caption where there is room, and the zone.
+void PaintHourAxis(QPainter& painter, const DayPictureGeometry& g, const QFontMetrics& metrics,
+                   const DayPictureContent& content)
+{
+    const TimeAxis& axis = g.axis;
+    const QRect& particles = g.particlePlot;
     painter.setPen(AxisColour);
     for (int hour = 0; hour <= 24; ++hour) {
         const int x = qRound(axis.xOfMinute(hour * 60));
@@ -364,58 +391,58 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
         // The day is the files' MEZ day; in UTC its hours are one less.
         const int shown = content.utc ? (hour + 23) % 24 : hour;
         Text(painter, QRect(x - 30, g.hourLabels.top() + 4, 60, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::number(shown));
+             QString::number(shown));
     }
     Text(painter, QRect(0, g.hourLabels.top() + 4, g.hourLabels.left() - 12, metrics.height()),
-                     Qt::AlignRight | Qt::AlignTop, QStringLiteral("h ") + ZoneName(content));
+         Qt::AlignRight | Qt::AlignTop, QStringLiteral("h ") + ZoneName(content));
+}
 
-    // The strip: the present weather of each interval; an unreadable one
-    // hatched in red.
+// The strip: the present weather of each interval; an unreadable one
+// hatched in red, an implausible one marked above.
+void PaintWeatherStrip(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content)
+{
     painter.fillRect(g.strip, QColor(0xF4, 0xF4, 0xF4));
     for (const CourseInterval& interval : content.course.intervals) {
         if (interval.startMinute < 0)
             continue;
-        const auto [from, to] = Columns(axis, interval.startMinute);
+        const auto [from, to] = Columns(g.axis, interval.startMinute);
         const QRect box(QPoint(from, g.strip.top()), QPoint(to, g.strip.bottom()));
+        const QRect above(QPoint(from, g.strip.top() - 3), QPoint(to, g.strip.top() - 1));
         if (!interval.readable) {
             DrawHatched(painter, box);
-            painter.fillRect(QRect(QPoint(from, g.strip.top() - 3), QPoint(to, g.strip.top() - 1)), UnreadableColour);
+            painter.fillRect(above, UnreadableColour);
         } else {
             painter.fillRect(box, Rgb(WeatherClassColour(WeatherClassOf(interval.code))));
             if (!interval.implausible.isEmpty())
-                painter.fillRect(QRect(QPoint(from, g.strip.top() - 3), QPoint(to, g.strip.top() - 1)), ImplausibleColour);
+                painter.fillRect(above, ImplausibleColour);
         }
     }
+}
 
-    // The day's sum: flat over dry time, rising over each interval.
-    QPolygonF sum;
-    float before = 0;
-    sum << QPointF(axis.xOfMinute(0), ValueY(plot, 0, sumTop));
-    for (const CourseInterval& interval : content.course.intervals) {
-        if (interval.startMinute < 0 || !interval.readable)
-            continue;
-        sum << QPointF(axis.xOfMinute(interval.startMinute), ValueY(plot, before, sumTop))
-            << QPointF(axis.xOfMinute(interval.startMinute + IntervalMinutes), ValueY(plot, interval.cumulativeMm, sumTop));
-        before = interval.cumulativeMm;
-    }
-    sum << QPointF(axis.xOfMinute(MinutesPerDay), ValueY(plot, before, sumTop));
-
-    // An unreadable or refused interval: red hatch over the plot's height,
-    // so that its gap is not taken for dry time.
+// An unreadable or refused interval: red hatch over the plot's height,
+// so that its gap is not taken for dry time.
+void PaintUnreadableGaps(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content)
+{
+    const QRect& plot = g.intensityPlot;
     for (const CourseInterval& interval : content.course.intervals) {
         if (interval.startMinute < 0 || interval.readable)
             continue;
-        const auto [from, to] = Columns(axis, interval.startMinute);
+        const auto [from, to] = Columns(g.axis, interval.startMinute);
         painter.fillRect(QRect(QPoint(from, plot.top()), QPoint(to, plot.bottom() - 1)),
                          QBrush(UnreadableColour, Qt::BDiagPattern));
     }
+}
 
-    // Bars: each interval's intensity at its start, five minutes wide;
-    // nothing over dry time.
+// Bars: each interval's intensity at its start, five minutes wide;
+// nothing over dry time.
+void PaintIntensityBars(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content,
+                        double intensityTop)
+{
+    const QRect& plot = g.intensityPlot;
     for (const CourseInterval& interval : content.course.intervals) {
         if (interval.startMinute < 0 || !interval.readable || !(interval.intensity > 0))
             continue;
-        const auto [from, to] = Columns(axis, interval.startMinute);
+        const auto [from, to] = Columns(g.axis, interval.startMinute);
         // A rate beyond the axis, which only plausible rates set, reaches
         // the plot's top and no further.
         const int top = std::clamp(qRound(ValueY(plot, interval.intensity, intensityTop)), plot.top(), plot.bottom() - 1);
@@ -425,9 +452,14 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
         else
             painter.fillRect(bar, interval.number == content.marked ? MarkedBarColour : BarColour);
     }
+}
 
-    // Particles: a step for each interval, broken where the day was dry.
-    // An implausible interval's count may lie beyond the panel's top.
+// Particles: a step for each interval, broken where the day was dry.
+// An implausible interval's count may lie beyond the panel's top.
+void PaintParticleSteps(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content,
+                        double particleTop)
+{
+    const QRect& particles = g.particlePlot;
     painter.setPen(QPen(ParticleColour, 1));
     painter.setClipRect(particles);
     QPolygonF run;
@@ -445,20 +477,42 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
         if (interval.startMinute != runEnd)
             flush();
         const double y = ValueY(particles.adjusted(0, 2, 0, -1), interval.particles, particleTop);
-        run << QPointF(axis.xOfMinute(interval.startMinute), y)
-            << QPointF(axis.xOfMinute(interval.startMinute + IntervalMinutes), y);
+        run << QPointF(g.axis.xOfMinute(interval.startMinute), y)
+            << QPointF(g.axis.xOfMinute(interval.startMinute + IntervalMinutes), y);
         runEnd = interval.startMinute + IntervalMinutes;
     }
     flush();
     painter.setClipping(false);
+}
+
+// The day's sum: flat over dry time, rising over each interval.
+void PaintSumLine(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content, double sumTop)
+{
+    const TimeAxis& axis = g.axis;
+    const QRect& plot = g.intensityPlot;
+    QPolygonF sum;
+    float before = 0;
+    sum << QPointF(axis.xOfMinute(0), ValueY(plot, 0, sumTop));
+    for (const CourseInterval& interval : content.course.intervals) {
+        if (interval.startMinute < 0 || !interval.readable)
+            continue;
+        sum << QPointF(axis.xOfMinute(interval.startMinute), ValueY(plot, before, sumTop))
+            << QPointF(axis.xOfMinute(interval.startMinute + IntervalMinutes), ValueY(plot, interval.cumulativeMm, sumTop));
+        before = interval.cumulativeMm;
+    }
+    sum << QPointF(axis.xOfMinute(MinutesPerDay), ValueY(plot, before, sumTop));
+
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(SumColour, 2));
     painter.setClipRect(plot.adjusted(0, -1, 0, 1));
     painter.drawPolyline(sum);
     painter.setClipping(false);
     painter.setRenderHint(QPainter::Antialiasing, false);
+}
 
-    // The strip's legend, on as many rows as the layout gave it.
+// The strip's legend, on as many rows as the layout gave it.
+void PaintStripLegend(QPainter& painter, const DayPictureGeometry& g, const QFontMetrics& metrics)
+{
     int x = g.legend.left();
     const int box = metrics.height() - 4;
     int textTop = g.legend.top() + 3;
@@ -480,6 +534,28 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
         Text(painter, QRect(x + box + 4, textTop, entry, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, names[i]);
         x += entry;
     }
+}
+
+} // namespace
+
+// Back to front: the mark under the bars, the grid under everything drawn
+// in the plots, the sum over the bars and particles.
+void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const CourseTops tops = TopsOf(content.course);
+    const std::vector<double> intensityTicks = AxisTicks(tops.intensity);
+    PaintTitle(painter, g, content);
+    PaintMark(painter, g, content);
+    PaintGrid(painter, g, intensityTicks, tops.intensity);
+    PaintAxisCaptions(painter, g, metrics, intensityTicks, tops);
+    PaintHourAxis(painter, g, metrics, content);
+    PaintWeatherStrip(painter, g, content);
+    PaintUnreadableGaps(painter, g, content);
+    PaintIntensityBars(painter, g, content, tops.intensity);
+    PaintParticleSteps(painter, g, content, tops.particles);
+    PaintSumLine(painter, g, content, tops.sum);
+    PaintStripLegend(painter, g, metrics);
 }
 
 void DayPicture::paintSpectrum(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const

@@ -127,96 +127,130 @@ std::int64_t SearchStart(std::int64_t size)
     return std::max<std::int64_t>(0, size - partial - blocks * SearchBlock);
 }
 
-ZipFault Locate(Source& source, Directory& directory)
+// The end record as unzip takes it: where the end records begin, and the
+// directory's place, size and count, from the ZIP64 end record where one
+// stands in for saturated fields.
+struct EndRecord {
+    std::int64_t at = -1;
+    std::uint64_t disk = 0;
+    std::uint64_t directoryDisk = 0;
+    std::uint64_t diskCount = 0;
+    std::uint64_t count = 0;
+    std::uint64_t size = 0;
+    std::uint64_t offset = 0;
+    bool zip64 = false;
+};
+
+// Finds the classic end record where unzip looks for it and reads its fields.
+ZipFault FindEndRecord(Source& source, EndRecord& record)
 {
     const std::int64_t fileSize = source.size();
     if (fileSize < EndSize)
         return ZipFault::NoZip;
     const std::int64_t searchStart = SearchStart(fileSize);
-    std::int64_t recordAt = -1;
-    std::string end;
-    {
-        const std::optional<std::string_view> tail = source.read(searchStart, fileSize - searchStart);
-        if (!tail)
-            return ZipFault::CannotOpen;
-        // The record needs its 22 bytes, and in the last partial block unzip
-        // looks no closer to the end. A partial block too short for a record
-        // it skips, though, and then takes a signature at the end of the
-        // whole block before it even where the file ends within the record.
-        std::int64_t last = fileSize - EndSize;
-        const std::int64_t partial = fileSize % SearchBlock;
-        if (fileSize > SearchBlock && partial < EndSize)
-            last = std::max(last, fileSize - partial - std::int64_t(EndSignature.size()));
-        const std::size_t found = tail->rfind(EndSignature, std::size_t(last - searchStart));
-        if (found == std::string_view::npos)
-            return ZipFault::NoZip;
-        recordAt = searchStart + std::int64_t(found);
-        if (recordAt + EndSize > fileSize)
-            return ZipFault::Damaged;
-        end = std::string(tail->substr(found, EndSize));
-    }
-    const std::uint64_t disk = Little(end, 4, 2);
-    const std::uint64_t directoryDisk = Little(end, 6, 2);
-    const std::uint64_t diskCount = Little(end, 8, 2);
-    std::uint64_t count = Little(end, 10, 2);
-    std::uint64_t size = Little(end, 12, 4);
-    std::uint64_t offset = Little(end, 16, 4);
-    bool zip64 = false;
+    const std::optional<std::string_view> tail = source.read(searchStart, fileSize - searchStart);
+    if (!tail)
+        return ZipFault::CannotOpen;
+    // The record needs its 22 bytes, and in the last partial block unzip
+    // looks no closer to the end. A partial block too short for a record
+    // it skips, though, and then takes a signature at the end of the
+    // whole block before it even where the file ends within the record.
+    std::int64_t last = fileSize - EndSize;
+    const std::int64_t partial = fileSize % SearchBlock;
+    if (fileSize > SearchBlock && partial < EndSize)
+        last = std::max(last, fileSize - partial - std::int64_t(EndSignature.size()));
+    const std::size_t found = tail->rfind(EndSignature, std::size_t(last - searchStart));
+    if (found == std::string_view::npos)
+        return ZipFault::NoZip;
+    record.at = searchStart + std::int64_t(found);
+    if (record.at + EndSize > fileSize)
+        return ZipFault::Damaged;
+    const std::string_view end = tail->substr(found, EndSize);
+    record.disk = Little(end, 4, 2);
+    record.directoryDisk = Little(end, 6, 2);
+    record.diskCount = Little(end, 8, 2);
+    record.count = Little(end, 10, 2);
+    record.size = Little(end, 12, 4);
+    record.offset = Little(end, 16, 4);
+    return ZipFault::None;
+}
 
-    // A ZIP64 locator before the record makes unzip read the ZIP64 end
-    // record: where the locator says, or, when bytes before the archive
-    // moved it, right before the locator. Its values stand in for the
-    // classic fields that are saturated, and only when the others agree
-    // with it; otherwise unzip goes by the classic record alone.
-    if (recordAt >= Zip64LocatorSize) {
-        const std::int64_t locatorAt = recordAt - Zip64LocatorSize;
-        const std::optional<std::string_view> locatorBytes = source.read(locatorAt, Zip64LocatorSize);
-        if (!locatorBytes)
+// A ZIP64 end record and where it begins.
+struct Zip64End {
+    std::int64_t at;
+    std::string bytes;
+};
+
+// The ZIP64 end record that the locator before the classic record points
+// to: where the locator says, or, when bytes before the archive moved it,
+// right before the locator. Nothing where there is no locator; a fault
+// where unzip gives up on it.
+ZipFault FindZip64End(Source& source, std::int64_t locatorAt, std::optional<Zip64End>& zip64End)
+{
+    const std::optional<std::string_view> locatorBytes = source.read(locatorAt, Zip64LocatorSize);
+    if (!locatorBytes)
+        return ZipFault::CannotOpen;
+    const std::string locator(*locatorBytes);
+    if (locator.compare(0, 4, Zip64LocatorSignature) != 0 || Little(locator, 4, 4) != 0 || Little(locator, 16, 4) != 1)
+        return ZipFault::None;
+    const std::uint64_t written = Little(locator, 8, 8);
+    // Where the locator points past the file, unzip gives up.
+    if (written > std::uint64_t(source.size() - Zip64EndSize))
+        return ZipFault::Damaged;
+    for (const std::uint64_t candidate : {written, std::uint64_t(std::max<std::int64_t>(locatorAt - Zip64EndSize, 0))}) {
+        if (std::int64_t(candidate) + Zip64EndSize > locatorAt)
+            continue;
+        const std::optional<std::string_view> bytes = source.read(std::int64_t(candidate), Zip64EndSize);
+        if (!bytes)
             return ZipFault::CannotOpen;
-        const std::string locator(*locatorBytes);
-        if (locator.compare(0, 4, Zip64LocatorSignature) == 0 && Little(locator, 4, 4) == 0
-            && Little(locator, 16, 4) == 1) {
-            std::int64_t zip64At = -1;
-            std::string zip64End;
-            const std::uint64_t written = Little(locator, 8, 8);
-            // Where the locator points past the file, unzip gives up.
-            if (written > std::uint64_t(fileSize - Zip64EndSize))
-                return ZipFault::Damaged;
-            for (const std::uint64_t candidate : {written, std::uint64_t(std::max<std::int64_t>(locatorAt - Zip64EndSize, 0))}) {
-                if (std::int64_t(candidate) + Zip64EndSize > locatorAt)
-                    continue;
-                const std::optional<std::string_view> bytes = source.read(std::int64_t(candidate), Zip64EndSize);
-                if (!bytes)
-                    return ZipFault::CannotOpen;
-                if (bytes->substr(0, 4) == Zip64EndSignature) {
-                    zip64At = std::int64_t(candidate);
-                    zip64End = std::string(*bytes);
-                    break;
-                }
-            }
-            if (zip64At < 0)
-                return ZipFault::Damaged;
-            const std::uint64_t disk64 = Little(zip64End, 16, 4);
-            const std::uint64_t directoryDisk64 = Little(zip64End, 20, 4);
-            const std::uint64_t diskCount64 = Little(zip64End, 24, 8);
-            const std::uint64_t count64 = Little(zip64End, 32, 8);
-            const std::uint64_t size64 = Little(zip64End, 40, 8);
-            const std::uint64_t offset64 = Little(zip64End, 48, 8);
-            const auto agrees = [](std::uint64_t classic, std::uint64_t saturated, std::uint64_t wide) {
-                return classic == saturated || classic == wide;
-            };
-            if (agrees(disk, Saturated16, disk64) && agrees(directoryDisk, Saturated16, directoryDisk64)
-                && agrees(diskCount, Saturated16, diskCount64) && agrees(count, Saturated16, count64)
-                && agrees(size, Saturated32, size64) && agrees(offset, Saturated32, offset64)) {
-                zip64 = true;
-                count = count64;
-                size = size64;
-                offset = offset64;
-                recordAt = zip64At;
-            }
+        if (bytes->substr(0, 4) == Zip64EndSignature) {
+            zip64End = Zip64End{std::int64_t(candidate), std::string(*bytes)};
+            return ZipFault::None;
         }
     }
+    return ZipFault::Damaged;
+}
 
+// A ZIP64 locator before the record makes unzip read the ZIP64 end
+// record. Its values stand in for the classic fields that are saturated,
+// and only when the others agree with it; otherwise unzip goes by the
+// classic record alone.
+ZipFault TakeZip64End(Source& source, EndRecord& record)
+{
+    if (record.at < Zip64LocatorSize)
+        return ZipFault::None;
+    std::optional<Zip64End> found;
+    if (const ZipFault fault = FindZip64End(source, record.at - Zip64LocatorSize, found); fault != ZipFault::None)
+        return fault;
+    if (!found)
+        return ZipFault::None;
+    const std::string& zip64End = found->bytes;
+    const std::uint64_t disk64 = Little(zip64End, 16, 4);
+    const std::uint64_t directoryDisk64 = Little(zip64End, 20, 4);
+    const std::uint64_t diskCount64 = Little(zip64End, 24, 8);
+    const std::uint64_t count64 = Little(zip64End, 32, 8);
+    const std::uint64_t size64 = Little(zip64End, 40, 8);
+    const std::uint64_t offset64 = Little(zip64End, 48, 8);
+    const auto agrees = [](std::uint64_t classic, std::uint64_t saturated, std::uint64_t wide) {
+        return classic == saturated || classic == wide;
+    };
+    if (agrees(record.disk, Saturated16, disk64) && agrees(record.directoryDisk, Saturated16, directoryDisk64)
+        && agrees(record.diskCount, Saturated16, diskCount64) && agrees(record.count, Saturated16, count64)
+        && agrees(record.size, Saturated32, size64) && agrees(record.offset, Saturated32, offset64)) {
+        record.zip64 = true;
+        record.count = count64;
+        record.size = size64;
+        record.offset = offset64;
+        record.at = found->at;
+    }
+    return ZipFault::None;
+}
+
+// Where the directory that the end records describe really begins.
+ZipFault PlaceDirectory(Source& source, const EndRecord& record, Directory& directory)
+{
+    const std::uint64_t offset = record.offset;
+    const std::uint64_t size = record.size;
     // An archive with no directory at all is empty; unzip says so and ends
     // without an error, whatever the count.
     if (offset == 0 && size == 0) {
@@ -227,9 +261,9 @@ ZipFault Locate(Source& source, Directory& directory)
     // short of that for bytes before the archive (a program stub), which
     // move every offset alike; the reverse, a directory that would run
     // into the end records, it reports as bytes missing.
-    if (offset > std::uint64_t(recordAt) || size > std::uint64_t(recordAt) - offset)
+    if (offset > std::uint64_t(record.at) || size > std::uint64_t(record.at) - offset)
         return ZipFault::Damaged;
-    const std::int64_t before = recordAt - std::int64_t(offset + size);
+    const std::int64_t before = record.at - std::int64_t(offset + size);
     // A zero offset with bytes before it is unzip's "NULL central directory
     // offset", an error.
     if (before > 0 && offset == 0)
@@ -237,7 +271,7 @@ ZipFault Locate(Source& source, Directory& directory)
     if (size > std::uint64_t(MaxZipDirectoryBytes))
         return ZipFault::Damaged;
     const std::int64_t start = std::int64_t(offset) + before;
-    if (start + std::int64_t(DirectoryEntrySignature.size()) > fileSize)
+    if (start + std::int64_t(DirectoryEntrySignature.size()) > source.size())
         return ZipFault::Damaged;
     const std::optional<std::string_view> first = source.read(start, std::int64_t(DirectoryEntrySignature.size()));
     if (!first)
@@ -249,10 +283,22 @@ ZipFault Locate(Source& source, Directory& directory)
         return ZipFault::Damaged;
     directory.start = start;
     directory.size = std::int64_t(size);
-    directory.count = count;
-    directory.zip64 = zip64;
+    directory.count = record.count;
+    directory.zip64 = record.zip64;
     directory.before = before;
     return ZipFault::None;
+}
+
+// The directory as unzip finds it when it extracts: the end record, the
+// ZIP64 end record that may stand in for it, and the directory's start.
+ZipFault Locate(Source& source, Directory& directory)
+{
+    EndRecord record;
+    if (const ZipFault fault = FindEndRecord(source, record); fault != ZipFault::None)
+        return fault;
+    if (const ZipFault fault = TakeZip64End(source, record); fault != ZipFault::None)
+        return fault;
+    return PlaceDirectory(source, record, directory);
 }
 
 // The saturated fields of a directory entry from its ZIP64 extra field,

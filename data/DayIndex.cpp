@@ -33,7 +33,6 @@ DayIndex BuildDayIndex(const QString& dataDir, const QString& selectedDate)
                                             QDir::Name | QDir::IgnoreCase);
     DayIndex index;
     index.files = names.mid(0, MaxIntervalFiles);
-    index.leftOut = names.mid(MaxIntervalFiles);
     return index;
 }
 

@@ -18,8 +18,7 @@ QString DayFilePattern(const QString& selectedDate);
 QString AllIntervalFilesPattern();
 
 struct DayIndex {
-    QStringList files;     // file names without folder, sorted, at most MaxIntervalFiles
-    QStringList leftOut;   // further matching names, neither stored nor listed
+    QStringList files; // file names without folder, sorted, at most MaxIntervalFiles
 };
 
 // The ordinary files of dataDir that belong to the day, letter case ignored,

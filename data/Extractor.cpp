@@ -500,73 +500,62 @@ QStringList Extractor::takenFilesOfTheDay(int dataFolder) const
     return files.mid(0, MaxIntervalFiles);
 }
 
+// What became of the members of one finished run, by name, each with the
+// German reason.
+struct Extractor::RunVerdicts {
+    QMap<QByteArray, QString> damaged;  // interval files that are not sound
+    QMap<QByteArray, QString> leftOut;  // entries that are no interval files
+    QMap<QByteArray, QString> missing;  // promised by the directory, never written
+    QMap<QByteArray, QString> notMoved; // sound, but not brought into the data folder
+    QSet<QByteArray> staged;            // every name the run wrote
+    qsizetype beyondList = 0;           // sound, but past what the list holds
+};
+
 ExtractionOutcome Extractor::finish()
 {
     ExtractionOutcome outcome;
     if (selectedDate_.isEmpty())
         return outcome;
-    const QString printableDataDir = PrintableName(QDir::toNativeSeparators(dataDir_));
     const Descriptor data(::open(QFile::encodeName(dataDir_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!data.valid()) {
         outcome.messages << QStringLiteral("Der Ordner „%1“ lässt sich nicht öffnen: %2.")
-                                .arg(printableDataDir, QString::fromLocal8Bit(std::strerror(errno)));
+                                .arg(PrintableName(QDir::toNativeSeparators(dataDir_)),
+                                     QString::fromLocal8Bit(std::strerror(errno)));
         stop();
         return outcome;
     }
-    // Whatever this pick brings, no file of the day that this viewer did not
-    // take may be shown as the archive's; one that cannot be removed is
-    // named, and neither listed nor summed.
-    const QMap<QByteArray, QString> foreign = removeStaleDayFiles(data.get());
-    if (!foreign.isEmpty())
-        outcome.messages << NameListMessage(
-            QStringLiteral("Diese Dateien des Tages im Ordner „%1“ stammen nicht aus „%2“ und ließen sich nicht "
-                           "entfernen; sie werden weder angezeigt noch gezählt:")
-                .arg(printableDataDir, archiveName_),
-            Sorted(foreign));
+    clearTheDay(outcome, data.get());
     settleRun(outcome, data.get());
     outcome.moved.sort();
     outcome.dayFiles = takenFilesOfTheDay(data.get());
     return outcome;
 }
 
+// Whatever this pick brings, no file of the day that this viewer did not
+// take may be shown as the archive's; one that cannot be removed is named,
+// and neither listed nor summed.
+void Extractor::clearTheDay(ExtractionOutcome& outcome, int dataFolder)
+{
+    const QMap<QByteArray, QString> foreign = removeStaleDayFiles(dataFolder);
+    if (foreign.isEmpty())
+        return;
+    outcome.messages << NameListMessage(
+        QStringLiteral("Diese Dateien des Tages im Ordner „%1“ stammen nicht aus „%2“ und ließen sich nicht "
+                       "entfernen; sie werden weder angezeigt noch gezählt:")
+            .arg(PrintableName(QDir::toNativeSeparators(dataDir_)), archiveName_),
+        Sorted(foreign));
+}
+
 // Moves the sound interval files of the finished run into the data folder
 // and says what happened to the others.
 void Extractor::settleRun(ExtractionOutcome& outcome, int dataFolder)
 {
-    const QString printableDataDir = PrintableName(QDir::toNativeSeparators(dataDir_));
-    if (!staging_)
+    if (!staging_ || !runEndedWhole(outcome))
         return;
-    // Never take files from a run that may still be writing them.
-    if (running()) {
-        stop();
-        return;
-    }
-    if (process_.exitStatus() == QProcess::CrashExit) {
-        outcome.messages << QStringLiteral("Das Entpackprogramm „%1“ wurde beim Entpacken von „%2“ beendet, "
-                                           "bevor es fertig war.")
-                                .arg(process_.program(), archiveName_);
-        dropStaging();
-        return;
-    }
-
     const QString stagingPath = staging_->path();
     const UnzipReport report(earlierOutput_ + process_.readAll(),
                              QFile::encodeName(QFileInfo(stagingPath).fileName()) + '/');
-    const int exitCode = process_.exitCode();
-
-    QMap<QByteArray, QString> damaged;
-    QMap<QByteArray, QString> leftOut = excluded_;
-    QMap<QByteArray, QString> notMoved;
-    for (auto it = report.notUnpacked().cbegin(); it != report.notUnpacked().cend(); ++it) {
-        if (!OtherFileOfTheDay(it.key(), selectedDate_))
-            damaged.insert(it.key(), it.value());
-    }
-    for (auto it = outgrew_.cbegin(); it != outgrew_.cend(); ++it) {
-        if (!OtherFileOfTheDay(it.key(), selectedDate_))
-            damaged.insert(it.key(), QStringLiteral("größer als angegeben (angegeben %1, entpackt mehr als %2)")
-                                         .arg(SizeText(it.value()), SizeText(quint64(MaxIntervalFileBytes))));
-    }
-
+    RunVerdicts verdicts = verdictsOfTheReport(report);
     const Descriptor staged(OpenFolder(AT_FDCWD, QFile::encodeName(stagingPath)));
     if (!staged.valid()) {
         outcome.messages << QStringLiteral("Der Ordner „%1“ lässt sich nicht öffnen: %2.")
@@ -575,119 +564,216 @@ void Extractor::settleRun(ExtractionOutcome& outcome, int dataFolder)
         dropStaging();
         return;
     }
+    takeStagedFiles(report, staged.get(), dataFolder, verdicts, outcome);
+    const int exitCode = process_.exitCode();
+    const bool diskFull = exitCode == UnzipWriteFailure && DiskFull(dataFolder);
+    noteMissingMembers(UnzipStopReason(exitCode, diskFull), verdicts);
+    sayWhatHappened(verdicts, exitCode, diskFull, outcome);
+    listRefused(verdicts, outcome);
 
-    // The day's files already in the data folder are this viewer's own: each
-    // name counts once whatever its letter case, and all of them together
-    // never more than the list holds.
+    const QString stagingName = PrintableName(QDir::toNativeSeparators(stagingPath));
+    dropStaging();
+    if (QFileInfo::exists(stagingPath) || QFileInfo(stagingPath).isSymLink())
+        outcome.messages << QStringLiteral("Der Arbeitsordner „%1“ ließ sich nicht ganz löschen.").arg(stagingName);
+}
+
+// Whether the run ended by itself and whole, so that its files may be
+// taken. Never from a run that may still be writing them; a run that was
+// killed leaves nothing and says so.
+bool Extractor::runEndedWhole(ExtractionOutcome& outcome)
+{
+    if (running()) {
+        stop();
+        return false;
+    }
+    if (process_.exitStatus() == QProcess::CrashExit) {
+        outcome.messages << QStringLiteral("Das Entpackprogramm „%1“ wurde beim Entpacken von „%2“ beendet, "
+                                           "bevor es fertig war.")
+                                .arg(process_.program(), archiveName_);
+        dropStaging();
+        return false;
+    }
+    return true;
+}
+
+// What is known before the staged files are looked at: the members left
+// out before the run, those UnZip did not unpack, and those that grew past
+// the bound. Other files of the day pass without a word.
+Extractor::RunVerdicts Extractor::verdictsOfTheReport(const UnzipReport& report) const
+{
+    RunVerdicts verdicts;
+    verdicts.leftOut = excluded_;
+    for (auto it = report.notUnpacked().cbegin(); it != report.notUnpacked().cend(); ++it) {
+        if (!OtherFileOfTheDay(it.key(), selectedDate_))
+            verdicts.damaged.insert(it.key(), it.value());
+    }
+    for (auto it = outgrew_.cbegin(); it != outgrew_.cend(); ++it) {
+        if (!OtherFileOfTheDay(it.key(), selectedDate_))
+            verdicts.damaged.insert(it.key(), QStringLiteral("größer als angegeben (angegeben %1, entpackt mehr als %2)")
+                                                  .arg(SizeText(it.value()), SizeText(quint64(MaxIntervalFileBytes))));
+    }
+    return verdicts;
+}
+
+// The day's files already in the data folder are this viewer's own: each
+// name counts once whatever its letter case.
+QHash<QByteArray, QByteArray> Extractor::takenNamesOfTheDay() const
+{
     QHash<QByteArray, QByteArray> dayFiles; // lower case -> the name taken
     for (auto it = taken_.cbegin(); it != taken_.cend(); ++it) {
         if (MemberOfDay(std::string_view(it.key().constData(), std::size_t(it.key().size())), selectedDate_))
             dayFiles.insert(LowerCase(it.key()), it.key());
     }
-    qsizetype beyondList = 0;
-    QSet<QByteArray> stagedNames;
-    for (const FolderEntry& entry : EntriesOf(staged.get())) {
+    return dayFiles;
+}
+
+// Decides each staged entry and moves the sound interval files in: each
+// name once whatever its letter case, and all of the day's together never
+// more than the list holds.
+void Extractor::takeStagedFiles(const UnzipReport& report, int staged, int dataFolder, RunVerdicts& verdicts,
+                                ExtractionOutcome& outcome)
+{
+    QHash<QByteArray, QByteArray> dayFiles = takenNamesOfTheDay();
+    for (const FolderEntry& entry : EntriesOf(staged)) {
         if (entry.name == ArchiveAlias)
             continue;
-        stagedNames.insert(entry.name);
-        switch (entry.kind) {
-        case EntryKind::Link:
-            leftOut.insert(entry.name, QStringLiteral("symbolischer Verweis"));
-            continue;
-        case EntryKind::Folder:
-            leftOut.insert(entry.name, QStringLiteral("Ordner"));
-            continue;
-        case EntryKind::Other:
-        case EntryKind::Gone:
-            leftOut.insert(entry.name, QStringLiteral("keine gewöhnliche Datei"));
-            continue;
-        case EntryKind::File:
-            break;
-        }
-        if (OtherFileOfTheDay(entry.name, selectedDate_))
-            continue;
-        if (!IntervalName(entry.name, selectedDate_)) {
-            leftOut.insert(entry.name, QStringLiteral("kein Name einer Intervalldatei"));
-            continue;
-        }
-        if (const QString fault = report.verdictOf(entry.name); !fault.isEmpty()) {
-            // A link that UnZip could not finish stays a file holding its target.
-            if (fault == QLatin1String("symbolischer Verweis"))
-                leftOut.insert(entry.name, fault);
-            else
-                damaged.insert(entry.name, fault);
-            continue;
-        }
-        const QByteArray lower = LowerCase(entry.name);
-        if (const QByteArray other = dayFiles.value(lower); !other.isNull() && other != entry.name) {
-            leftOut.insert(entry.name, QStringLiteral("derselbe Name wie „%1“ bis auf Groß- und Kleinschreibung")
-                                           .arg(QString::fromLatin1(other)));
-            continue;
-        }
-        if (!taken_.contains(entry.name) && dayFiles.size() >= MaxIntervalFiles) {
-            ++beyondList;
-            continue;
-        }
-        ::fchmodat(staged.get(), entry.name.constData(), IntervalFileMode, 0);
-        int error = 0;
-        switch (MoveWithoutReplacing(staged.get(), dataFolder, entry.name, error)) {
-        case MoveResult::Moved: {
-            struct stat status{};
-            if (::fstatat(dataFolder, entry.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                notMoved.insert(entry.name, QString::fromLocal8Bit(std::strerror(errno)));
-                break;
-            }
-            outcome.moved << QString::fromLatin1(entry.name);
-            taken_.insert(entry.name, TakenFile{status.st_dev, status.st_ino});
-            dayFiles.insert(lower, entry.name);
-            break;
-        }
-        case MoveResult::Kept:
-            // -n: what this viewer took before stays. Any other file of that
-            // name is one that could not be removed above.
-            if (!taken_.contains(entry.name))
-                notMoved.insert(entry.name, QStringLiteral("dort liegt eine fremde Datei dieses Namens"));
-            break;
-        case MoveResult::Failed:
-            notMoved.insert(entry.name, QString::fromLocal8Bit(std::strerror(error)));
-            break;
-        }
+        verdicts.staged.insert(entry.name);
+        if (soundIntervalFile(entry, report, dayFiles, verdicts))
+            moveIn(entry.name, staged, dataFolder, dayFiles, verdicts, outcome);
     }
+}
 
-    // Members the directory promised that never arrived: UnZip stopped
-    // before them (a full disk) or said nothing of them.
-    QMap<QByteArray, QString> missing;
-    const bool diskFull = exitCode == UnzipWriteFailure && DiskFull(dataFolder);
+// Whether a staged entry is a sound interval file of the day that the list
+// has room for; otherwise notes why not, where there is something to say.
+bool Extractor::soundIntervalFile(const FolderEntry& entry, const UnzipReport& report,
+                                  const QHash<QByteArray, QByteArray>& dayFiles, RunVerdicts& verdicts) const
+{
+    switch (entry.kind) {
+    case EntryKind::Link:
+        verdicts.leftOut.insert(entry.name, QStringLiteral("symbolischer Verweis"));
+        return false;
+    case EntryKind::Folder:
+        verdicts.leftOut.insert(entry.name, QStringLiteral("Ordner"));
+        return false;
+    case EntryKind::Other:
+    case EntryKind::Gone:
+        verdicts.leftOut.insert(entry.name, QStringLiteral("keine gewöhnliche Datei"));
+        return false;
+    case EntryKind::File:
+        break;
+    }
+    if (OtherFileOfTheDay(entry.name, selectedDate_))
+        return false;
+    if (!IntervalName(entry.name, selectedDate_)) {
+        verdicts.leftOut.insert(entry.name, QStringLiteral("kein Name einer Intervalldatei"));
+        return false;
+    }
+    if (const QString fault = report.verdictOf(entry.name); !fault.isEmpty()) {
+        // A link that UnZip could not finish stays a file holding its target.
+        if (fault == QLatin1String("symbolischer Verweis"))
+            verdicts.leftOut.insert(entry.name, fault);
+        else
+            verdicts.damaged.insert(entry.name, fault);
+        return false;
+    }
+    if (const QByteArray other = dayFiles.value(LowerCase(entry.name)); !other.isNull() && other != entry.name) {
+        verdicts.leftOut.insert(entry.name, QStringLiteral("derselbe Name wie „%1“ bis auf Groß- und Kleinschreibung")
+                                                .arg(QString::fromLatin1(other)));
+        return false;
+    }
+    if (!taken_.contains(entry.name) && dayFiles.size() >= MaxIntervalFiles) {
+        ++verdicts.beyondList;
+        return false;
+    }
+    return true;
+}
+
+// Moves one sound interval file into the data folder, never over another
+// file, and notes it as taken as it lies there.
+void Extractor::moveIn(const QByteArray& name, int staged, int dataFolder, QHash<QByteArray, QByteArray>& dayFiles,
+                       RunVerdicts& verdicts, ExtractionOutcome& outcome)
+{
+    ::fchmodat(staged, name.constData(), IntervalFileMode, 0);
+    int error = 0;
+    switch (MoveWithoutReplacing(staged, dataFolder, name, error)) {
+    case MoveResult::Moved: {
+        struct stat status{};
+        if (::fstatat(dataFolder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            verdicts.notMoved.insert(name, QString::fromLocal8Bit(std::strerror(errno)));
+            break;
+        }
+        outcome.moved << QString::fromLatin1(name);
+        taken_.insert(name, TakenFile{status.st_dev, status.st_ino});
+        dayFiles.insert(LowerCase(name), name);
+        break;
+    }
+    case MoveResult::Kept:
+        // -n: what this viewer took before stays. Any other file of that
+        // name is one that could not be removed before.
+        if (!taken_.contains(name))
+            verdicts.notMoved.insert(name, QStringLiteral("dort liegt eine fremde Datei dieses Namens"));
+        break;
+    case MoveResult::Failed:
+        verdicts.notMoved.insert(name, QString::fromLocal8Bit(std::strerror(error)));
+        break;
+    }
+}
+
+// Members the directory promised that never arrived: UnZip stopped before
+// them (a full disk) or said nothing of them.
+void Extractor::noteMissingMembers(const QString& reason, RunVerdicts& verdicts) const
+{
     for (const DayMember& member : std::as_const(members_.members)) {
-        if (!IntervalName(member.name, selectedDate_) || stagedNames.contains(member.name)
-            || excluded_.contains(member.name) || damaged.contains(member.name)
+        if (!IntervalName(member.name, selectedDate_) || verdicts.staged.contains(member.name)
+            || excluded_.contains(member.name) || verdicts.damaged.contains(member.name)
             || (!namedOnly_.isEmpty() && !namedOnly_.contains(member.name)))
             continue;
-        missing.insert(member.name, UnzipStopReason(exitCode, diskFull));
+        verdicts.missing.insert(member.name, reason);
     }
+}
 
-    if (damaged.isEmpty() && missing.isEmpty()) {
+// The run's messages: how UnZip ended where no member says it, then each
+// kind of member not taken, by name.
+void Extractor::sayWhatHappened(const RunVerdicts& verdicts, int exitCode, bool diskFull,
+                                ExtractionOutcome& outcome) const
+{
+    if (verdicts.damaged.isEmpty() && verdicts.missing.isEmpty()) {
         if (const QString message = UnzipExitMessage(exitCode, archiveName_, diskFull); !message.isEmpty())
             outcome.messages << message;
     }
-    if (!damaged.isEmpty())
+    if (!verdicts.damaged.isEmpty())
         outcome.messages << NameListMessage(
             QStringLiteral("Diese Intervalldateien in „%1“ sind beschädigt und wurden nicht übernommen:")
                 .arg(archiveName_),
-            Sorted(damaged));
-    if (!missing.isEmpty())
+            Sorted(verdicts.damaged));
+    if (!verdicts.missing.isEmpty())
         outcome.messages << NameListMessage(
             QStringLiteral("Diese Intervalldateien in „%1“ fehlen, weil das Entpacken vor ihnen endete:")
                 .arg(archiveName_),
-            Sorted(missing));
-    if (!leftOut.isEmpty())
+            Sorted(verdicts.missing));
+    if (!verdicts.leftOut.isEmpty())
         outcome.messages << NameListMessage(
             QStringLiteral("Diese Einträge in „%1“ sind keine Intervalldateien und wurden nicht übernommen:")
                 .arg(archiveName_),
-            Sorted(leftOut));
-    // The day's course shows each refused interval at its time.
-    QMap<QByteArray, QString> refused = damaged;
-    for (const auto* reasons : {&missing, &excluded_, &notMoved}) {
+            Sorted(verdicts.leftOut));
+    if (!verdicts.notMoved.isEmpty())
+        outcome.messages << NameListMessage(
+            QStringLiteral("Diese Intervalldateien ließen sich nicht in den Ordner „%1“ übernehmen:")
+                .arg(PrintableName(QDir::toNativeSeparators(dataDir_))),
+            Sorted(verdicts.notMoved));
+    if (notAskedFor_ > 0 || verdicts.beyondList > 0)
+        outcome.messages << QStringLiteral("„%1“ hält für diesen Tag mehr Einträge, als die Liste mit %2 "
+                                           "Intervallen fassen kann; %3 weitere wurden nicht übernommen.")
+                                .arg(archiveName_)
+                                .arg(MaxIntervalFiles)
+                                .arg(notAskedFor_ + verdicts.beyondList);
+}
+
+// The day's course shows each refused interval at its time.
+void Extractor::listRefused(const RunVerdicts& verdicts, ExtractionOutcome& outcome) const
+{
+    QMap<QByteArray, QString> refused = verdicts.damaged;
+    for (const auto* reasons : {&verdicts.missing, &excluded_, &verdicts.notMoved}) {
         for (auto it = reasons->cbegin(); it != reasons->cend(); ++it)
             refused.insert(it.key(), it.value());
     }
@@ -696,22 +782,6 @@ void Extractor::settleRun(ExtractionOutcome& outcome, int dataFolder)
             && EndsWithCsv(it.key()))
             outcome.refused.push_back({PrintableName(it.key()), it.value()});
     }
-    if (!notMoved.isEmpty())
-        outcome.messages << NameListMessage(
-            QStringLiteral("Diese Intervalldateien ließen sich nicht in den Ordner „%1“ übernehmen:")
-                .arg(printableDataDir),
-            Sorted(notMoved));
-    if (notAskedFor_ > 0 || beyondList > 0)
-        outcome.messages << QStringLiteral("„%1“ hält für diesen Tag mehr Einträge, als die Liste mit %2 "
-                                           "Intervallen fassen kann; %3 weitere wurden nicht übernommen.")
-                                .arg(archiveName_)
-                                .arg(MaxIntervalFiles)
-                                .arg(notAskedFor_ + beyondList);
-
-    const QString stagingName = PrintableName(QDir::toNativeSeparators(stagingPath));
-    dropStaging();
-    if (QFileInfo::exists(stagingPath) || QFileInfo(stagingPath).isSymLink())
-        outcome.messages << QStringLiteral("Der Arbeitsordner „%1“ ließ sich nicht ganz löschen.").arg(stagingName);
 }
 
 ExtractorWait WaitForExtractor(Extractor& extractor, const WaitHooks& hooks,

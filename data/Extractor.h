@@ -27,6 +27,8 @@ class QTemporaryDir;
 namespace tropolux {
 
 class ArchiveIndex;
+struct FolderEntry;
+class UnzipReport;
 
 // The extractor, named without a folder so that the usual program search
 // finds it: Info-ZIP UnZip.
@@ -162,8 +164,24 @@ private:
     void leaveOut(const QList<QByteArray>& names);
     QList<QByteArray> membersCutAtTheBound() const;
     QMap<QByteArray, QString> removeStaleDayFiles(int dataFolder);
-    void settleRun(ExtractionOutcome& outcome, int dataFolder);
     QStringList takenFilesOfTheDay(int dataFolder) const;
+
+    // The steps of finish().
+    struct RunVerdicts;
+    void clearTheDay(ExtractionOutcome& outcome, int dataFolder);
+    void settleRun(ExtractionOutcome& outcome, int dataFolder);
+    bool runEndedWhole(ExtractionOutcome& outcome);
+    RunVerdicts verdictsOfTheReport(const UnzipReport& report) const;
+    QHash<QByteArray, QByteArray> takenNamesOfTheDay() const;
+    void takeStagedFiles(const UnzipReport& report, int staged, int dataFolder, RunVerdicts& verdicts,
+                         ExtractionOutcome& outcome);
+    bool soundIntervalFile(const FolderEntry& entry, const UnzipReport& report,
+                           const QHash<QByteArray, QByteArray>& dayFiles, RunVerdicts& verdicts) const;
+    void moveIn(const QByteArray& name, int staged, int dataFolder, QHash<QByteArray, QByteArray>& dayFiles,
+                RunVerdicts& verdicts, ExtractionOutcome& outcome);
+    void noteMissingMembers(const QString& reason, RunVerdicts& verdicts) const;
+    void sayWhatHappened(const RunVerdicts& verdicts, int exitCode, bool diskFull, ExtractionOutcome& outcome) const;
+    void listRefused(const RunVerdicts& verdicts, ExtractionOutcome& outcome) const;
 
     QProcess process_;
     ExtractorCall call_;

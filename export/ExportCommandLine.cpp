@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <malloc.h>
 #include <signal.h>
@@ -121,53 +122,182 @@ void KeepHiddenPath(const QString& path)
     HiddenPathSet = 1;
 }
 
-} // namespace
-
-int RunExportCommand(const QStringList& arguments)
-{
-    const QString executable = QFileInfo(arguments.value(0, QStringLiteral("tropolux"))).fileName();
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Exportiert die Intervalle eines Archivs (alle Tage oder die von --from bis --to) in eine netCDF-Datei "
-        "nach CF-1.10 oder eine CSV-Tabelle. Beschädigte Intervalldateien werden genannt und übergangen.\n"
-        "Exports an archive's intervals (every day, or those from --from to --to) to a CF-1.10 netCDF file or "
-        "a CSV table. Damaged interval files are named and left out."));
-    parser.addHelpOption();
-    const QCommandLineOption from(QStringLiteral("from"),
-                                  QStringLiteral("Erster Tag / first day (JJJJ-MM-TT / YYYY-MM-DD)"),
-                                  QStringLiteral("DATUM"));
-    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Letzter Tag / last day (JJJJ-MM-TT / YYYY-MM-DD)"),
-                                QStringLiteral("DATUM"));
-    const QCommandLineOption format(
+// The export's options, as its help names them.
+struct ExportOptions {
+    QCommandLineOption from{QStringLiteral("from"), QStringLiteral("Erster Tag / first day (JJJJ-MM-TT / YYYY-MM-DD)"),
+                            QStringLiteral("DATUM")};
+    QCommandLineOption to{QStringLiteral("to"), QStringLiteral("Letzter Tag / last day (JJJJ-MM-TT / YYYY-MM-DD)"),
+                          QStringLiteral("DATUM")};
+    QCommandLineOption format{
         QStringLiteral("format"),
         QStringLiteral("netcdf oder csv; ohne Angabe csv für einen Namen auf .csv, sonst netcdf / "
                        "netcdf or csv; by default csv for a name ending in .csv, netcdf otherwise"),
-        QStringLiteral("FORMAT"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Die Ausgabedatei (nötig) / the output file (required)"),
-                                    QStringLiteral("DATEI"));
-    const QCommandLineOption force(QStringLiteral("force"),
-                                   QStringLiteral("Eine vorhandene Ausgabedatei ersetzen / replace an existing output file"));
-    const QCommandLineOption dialect(
+        QStringLiteral("FORMAT")};
+    QCommandLineOption output{QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("Die Ausgabedatei (nötig) / the output file (required)"),
+                              QStringLiteral("DATEI")};
+    QCommandLineOption force{QStringLiteral("force"),
+                             QStringLiteral("Eine vorhandene Ausgabedatei ersetzen / replace an existing output file")};
+    QCommandLineOption dialect{
         QStringLiteral("csv-dialect"),
         QStringLiteral("Form der CSV-Tabelle: tools (Vorgabe: Kommas, Dezimalpunkt, ISO-8601-Zeiten in UTC und "
                        "MEZ, gleich in jeder Sprache) oder excel-de (Semikolons, Dezimalkomma, BOM, deutsche "
                        "Spalten) / the CSV table's form: tools (the default: commas, decimal point, ISO 8601 "
                        "times in UTC and MEZ, the same in every language) or excel-de (semicolons, decimal "
                        "comma, BOM, German columns)"),
-        QStringLiteral("FORM"));
-    const QCommandLineOption station(
+        QStringLiteral("FORM")};
+    QCommandLineOption station{
         QStringLiteral("station"),
         QStringLiteral("Stationsdatei (INI oder JSON: name, latitude, longitude, altitude, institution) für die "
                        "netCDF-Datei / station file (INI or JSON: name, latitude, longitude, altitude, "
                        "institution) for the netCDF file"),
-        QStringLiteral("DATEI"));
-    parser.addOptions({from, to, format, output, force, dialect, station});
+        QStringLiteral("DATEI")};
+};
+
+void SetUpParser(QCommandLineParser& parser, const ExportOptions& options)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Exportiert die Intervalle eines Archivs (alle Tage oder die von --from bis --to) in eine netCDF-Datei "
+        "nach CF-1.10 oder eine CSV-Tabelle. Beschädigte Intervalldateien werden genannt und übergangen.\n"
+        "Exports an archive's intervals (every day, or those from --from to --to) to a CF-1.10 netCDF file or "
+        "a CSV table. Damaged interval files are named and left out."));
+    parser.addHelpOption();
+    parser.addOptions({options.from, options.to, options.format, options.output, options.force, options.dialect,
+                       options.station});
     parser.addPositionalArgument(QStringLiteral("export"), QStringLiteral("Der Befehl / the command"),
                                  QStringLiteral("export"));
     parser.addPositionalArgument(QStringLiteral("ARCHIV"),
                                  QStringLiteral("Das Zip-Archiv mit den Intervalldateien / the zip archive of interval files"));
+}
 
+// The days asked for; an end not asked for stays invalid.
+struct AskedDays {
+    QDate from;
+    QDate to;
+};
+
+// Reads --from and --to; empty when they name days in order, else why not.
+QString ReadDays(const QCommandLineParser& parser, const ExportOptions& options, AskedDays& days)
+{
+    const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    for (const auto& [option, day] : {std::pair{&options.from, &days.from}, std::pair{&options.to, &days.to}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const QString text = parser.value(*option);
+        *day = isoDate.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
+        if (!day->isValid())
+            return QStringLiteral("„%1“ ist kein Datum der Form JJJJ-MM-TT (--%2). / "
+                                  "“%1” is no date YYYY-MM-DD (--%2).")
+                .arg(text, option->names().first());
+    }
+    if (days.from.isValid() && days.to.isValid() && days.from > days.to)
+        return QStringLiteral("--from %1 liegt nach --to %2. / --from %1 is after --to %2.")
+            .arg(days.from.toString(Qt::ISODate), days.to.toString(Qt::ISODate));
+    return {};
+}
+
+// Reads where and how the export writes: the output, the table's form, the
+// station and the format. Empty when the options make sense, else why not.
+QString ReadTarget(const QCommandLineParser& parser, const ExportOptions& options, ExportTarget& target)
+{
+    target.output = parser.value(options.output);
+    target.replace = parser.isSet(options.force);
+    target.program = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+    // The table's syntax is the form's, never the locale's: the same call
+    // must write the same bytes in a German and an English shell.
+    const QString dialectName = parser.isSet(options.dialect) ? parser.value(options.dialect) : QStringLiteral("tools");
+    if (dialectName == QStringLiteral("tools"))
+        target.csvDialect = CsvDialect::Tools;
+    else if (dialectName == QStringLiteral("excel-de"))
+        target.csvDialect = CsvDialect::ExcelDe;
+    else
+        return QStringLiteral("Unbekannte CSV-Form „%1“: tools oder excel-de. / Unknown CSV form “%1”: tools or excel-de.")
+            .arg(dialectName);
+    if (parser.isSet(options.station)) {
+        QString problem;
+        if (!ReadStationFile(parser.value(options.station), target.station, &problem))
+            return problem;
+    }
+    const QString formatName = parser.isSet(options.format) ? parser.value(options.format).toLower()
+        : target.output.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? QStringLiteral("csv")
+                                                                               : QStringLiteral("netcdf");
+    if (formatName == QStringLiteral("csv"))
+        target.format = ExportFormat::Csv;
+    else if (formatName == QStringLiteral("netcdf"))
+        target.format = ExportFormat::NetCdf;
+    else
+        return QStringLiteral("Unbekanntes Format „%1“: netcdf oder csv. / Unknown format “%1”: netcdf or csv.")
+            .arg(parser.value(options.format));
+    return {};
+}
+
+// The process as a long export wants it, set once before it starts.
+void PrepareProcessForExport()
+{
+    // The netCDF library takes and gives back a chunk's megabyte for every
+    // day, and zlib its buffers for every member: kept in the heap, they
+    // are not mapped and faulted in again each time, which cost a fifth of
+    // the export's time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // libzip turns each member's time into local time as it opens the
+    // archive; without TZ, glibc looks at /etc/localtime again for each of
+    // them, 185,000 system calls for five years. The same zone, named once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    // A signal that ends the export takes its hidden file along.
+    struct sigaction ending {};
+    ending.sa_handler = RemoveHiddenAndEnd;
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &ending, nullptr);
+}
+
+// Exports the archive with a progress bar where the terminal shows one,
+// and each member left out said as it is met.
+ExportResult ExportWithProgress(const QString& archive, const AskedDays& days, const ExportTarget& target)
+{
+    ProgressBar bar(::isatty(STDERR_FILENO) == 1);
+    ExportProgress progress;
+    progress.hidden = KeepHiddenPath;
+    progress.day = [&](qsizetype done, qsizetype total) { bar.day(done, total); };
+    progress.skipped = [&](const QString& message) {
+        bar.clear();
+        Say(stderr, message);
+    };
+    const ExportResult result = ExportArchive(archive, days.from, days.to, target, progress);
+    bar.clear();
+    return result;
+}
+
+// Says how the export ended and gives the exit status that tells it.
+int ReportExport(const ExportResult& result, const QString& executable, const ExportTarget& target, bool stationGiven)
+{
+    if (!result.written) {
+        Say(stderr, QStringLiteral("%1 export: %2").arg(executable, result.failure));
+        return ExportFailed;
+    }
+    for (const QString& note : result.notes)
+        Say(stderr, note + (stationGiven ? QString() : QStringLiteral(" (--station DATEI nennt sie.)")));
+    Say(stdout, QStringLiteral("„%1“ geschrieben: %2 %3, %4 %5; %6 %7 übergangen.")
+                    .arg(PrintableName(target.output))
+                    .arg(result.days)
+                    .arg(result.days == 1 ? QStringLiteral("Tag") : QStringLiteral("Tage"))
+                    .arg(result.intervals)
+                    .arg(result.intervals == 1 ? QStringLiteral("Intervall") : QStringLiteral("Intervalle"))
+                    .arg(result.skipped)
+                    .arg(result.skipped == 1 ? QStringLiteral("Intervalldatei") : QStringLiteral("Intervalldateien")));
+    return result.skipped > 0 ? ExportWrittenSkipping : ExportWritten;
+}
+
+} // namespace
+
+int RunExportCommand(const QStringList& arguments)
+{
+    const QString executable = QFileInfo(arguments.value(0, QStringLiteral("tropolux"))).fileName();
+    const ExportOptions options;
+    QCommandLineParser parser;
+    SetUpParser(parser, options);
     const auto refuse = [&](const QString& why) {
         Say(stderr, QStringLiteral("%1 export: %2").arg(executable, why));
         Print(stderr, QStringLiteral("„%1 export --help“ nennt die Optionen. / “%1 export --help” lists the options.\n")
@@ -185,98 +315,18 @@ int RunExportCommand(const QStringList& arguments)
         return refuse(QStringLiteral("Es fehlt das Archiv. / The archive is missing."));
     if (positional.size() > 1)
         return refuse(QStringLiteral("nur ein Archiv auf einmal / one archive at a time"));
-    if (!parser.isSet(output))
+    if (!parser.isSet(options.output))
         return refuse(QStringLiteral("Es fehlt die Ausgabedatei (-o DATEI). / The output file (-o FILE) is missing."));
-
-    const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    QDate days[2];
-    const QCommandLineOption* ends[2] = {&from, &to};
-    for (int i = 0; i < 2; ++i) {
-        if (!parser.isSet(*ends[i]))
-            continue;
-        const QString text = parser.value(*ends[i]);
-        days[i] = isoDate.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
-        if (!days[i].isValid())
-            return refuse(QStringLiteral("„%1“ ist kein Datum der Form JJJJ-MM-TT (--%2). / "
-                                         "“%1” is no date YYYY-MM-DD (--%2).")
-                              .arg(text, ends[i]->names().first()));
-    }
-    if (days[0].isValid() && days[1].isValid() && days[0] > days[1])
-        return refuse(QStringLiteral("--from %1 liegt nach --to %2. / --from %1 is after --to %2.")
-                          .arg(days[0].toString(Qt::ISODate), days[1].toString(Qt::ISODate)));
-
+    AskedDays days;
+    if (const QString problem = ReadDays(parser, options, days); !problem.isEmpty())
+        return refuse(problem);
     ExportTarget target;
-    target.output = parser.value(output);
-    target.replace = parser.isSet(force);
-    target.program = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
-    // The table's syntax is the form's, never the locale's: the same call
-    // must write the same bytes in a German and an English shell.
-    const QString dialectName = parser.isSet(dialect) ? parser.value(dialect) : QStringLiteral("tools");
-    if (dialectName == QStringLiteral("tools"))
-        target.csvDialect = CsvDialect::Tools;
-    else if (dialectName == QStringLiteral("excel-de"))
-        target.csvDialect = CsvDialect::ExcelDe;
-    else
-        return refuse(QStringLiteral("Unbekannte CSV-Form „%1“: tools oder excel-de. / "
-                                     "Unknown CSV form “%1”: tools or excel-de.")
-                          .arg(dialectName));
-    if (parser.isSet(station)) {
-        QString problem;
-        if (!ReadStationFile(parser.value(station), target.station, &problem))
-            return refuse(problem);
-    }
-    const QString formatName = parser.isSet(format) ? parser.value(format).toLower()
-        : target.output.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? QStringLiteral("csv")
-                                                                               : QStringLiteral("netcdf");
-    if (formatName == QStringLiteral("csv"))
-        target.format = ExportFormat::Csv;
-    else if (formatName == QStringLiteral("netcdf"))
-        target.format = ExportFormat::NetCdf;
-    else
-        return refuse(QStringLiteral("Unbekanntes Format „%1“: netcdf oder csv. / Unknown format “%1”: netcdf or csv.")
-                          .arg(parser.value(format)));
+    if (const QString problem = ReadTarget(parser, options, target); !problem.isEmpty())
+        return refuse(problem);
 
-    // The netCDF library takes and gives back a chunk's megabyte for every
-    // day, and zlib its buffers for every member: kept in the heap, they
-    // are not mapped and faulted in again each time, which cost a fifth of
-    // the export's time.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    // libzip turns each member's time into local time as it opens the
-    // archive; without TZ, glibc looks at /etc/localtime again for each of
-    // them, 185,000 system calls for five years. The same zone, named once.
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    ProgressBar bar(::isatty(STDERR_FILENO) == 1);
-    struct sigaction ending {};
-    ending.sa_handler = RemoveHiddenAndEnd;
-    sigemptyset(&ending.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(signal, &ending, nullptr);
-    ExportProgress progress;
-    progress.hidden = KeepHiddenPath;
-    progress.day = [&](qsizetype done, qsizetype total) { bar.day(done, total); };
-    progress.skipped = [&](const QString& message) {
-        bar.clear();
-        Say(stderr, message);
-    };
-    const ExportResult result = ExportArchive(positional.first(), days[0], days[1], target, progress);
-    bar.clear();
-    if (!result.written) {
-        Say(stderr, QStringLiteral("%1 export: %2").arg(executable, result.failure));
-        return ExportFailed;
-    }
-    for (const QString& note : result.notes)
-        Say(stderr, note + (parser.isSet(station) ? QString() : QStringLiteral(" (--station DATEI nennt sie.)")));
-    Say(stdout, QStringLiteral("„%1“ geschrieben: %2 %3, %4 %5; %6 %7 übergangen.")
-                    .arg(PrintableName(target.output))
-                    .arg(result.days)
-                    .arg(result.days == 1 ? QStringLiteral("Tag") : QStringLiteral("Tage"))
-                    .arg(result.intervals)
-                    .arg(result.intervals == 1 ? QStringLiteral("Intervall") : QStringLiteral("Intervalle"))
-                    .arg(result.skipped)
-                    .arg(result.skipped == 1 ? QStringLiteral("Intervalldatei") : QStringLiteral("Intervalldateien")));
-    return result.skipped > 0 ? ExportWrittenSkipping : ExportWritten;
+    PrepareProcessForExport();
+    const ExportResult result = ExportWithProgress(positional.first(), days, target);
+    return ReportExport(result, executable, target, parser.isSet(options.station));
 }
 
 } // namespace tropolux

@@ -271,6 +271,33 @@ private slots:
         QCOMPARE(form.Calendar1().markedDays(), QList<QDate>{July3});
     }
 
+    void anotherArchivesIntervalInOtherLettersIsTaken()
+    {
+        // The same interval in both archives, its name in other letters in
+        // the second: the first archive's file is gone with it, so nothing
+        // of it may stand in the way of the second's.
+        ViewerFolders folders;
+        folders.makeArchive({{QStringLiteral("Tropolux_200907031200.csv"), RecordOf(QStringLiteral("12:00:00"), 1.5f, 0.25f, 62), Counts(0)}});
+        folders.makeArchive({{QStringLiteral("TROPOLUX_200907031200.CSV"), RecordOf(QStringLiteral("12:00:00"), 2.0f, 0.2f, 61), Counts(3)}},
+                            QStringLiteral("Zweites.zip"));
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        PickDay(form, July3);
+        QCOMPARE(form.IntervalFiles(1), QStringLiteral("Tropolux_200907031200.csv"));
+
+        FileDialogAnswer second(folders.workDir() + QStringLiteral("Zweites.zip"));
+        PressKeys(form, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(second.proposed.size(), 1);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Zweites.zip"));
+        PickDay(form, July3);
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(form.List1().count(), 1);
+        QCOMPARE(form.List1().item(0)->text(), QStringLiteral("12:00"));
+        QCOMPARE(form.IntervalFiles(1), QStringLiteral("TROPOLUX_200907031200.CSV"));
+        QCOMPARE(IntervalFilesIn(form.DataDir()), QStringList{QStringLiteral("TROPOLUX_200907031200.CSV")});
+    }
+
     void droppedArchiveIsTaken()
     {
         ViewerFolders folders;

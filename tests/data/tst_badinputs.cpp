@@ -59,7 +59,6 @@ struct BadInput {
     QStringList moved;             // interval files that must appear in the data folder
     QStringList messageParts;      // each must be in the messages of every pick; none: no message
     QStringList wrongParts;        // none may be in the messages
-    int listed = -1;               // entries of the day index; -1: all moved files
     float totalMm = NAN;           // the day total; NaN: depends on the reader's number rules
     QStringList unreadable;        // listed files whose reading must fail with a message naming them
 };
@@ -678,8 +677,7 @@ private slots:
 
         // The day as the window lists, sums and shows it.
         const DayIndex index = BuildDayIndex(dataDir, Day);
-        const int listed = input.listed >= 0 ? input.listed : static_cast<int>(input.moved.size());
-        expect(index.files.size() == listed && index.files + index.leftOut == input.moved,
+        expect(index.files == input.moved,
                QStringLiteral("the day index lists: ") + index.files.join(QStringLiteral(", ")));
         const DayTotal total = SumDayTotal(dataDir, index.files);
         expect(std::isnan(input.totalMm) || total.sumMm == input.totalMm,

@@ -202,7 +202,6 @@ private slots:
         const DayIndex index = BuildDayIndex(dataDir_, QStringLiteral("20090703"));
         QCOMPARE(index.files, (QStringList{QStringLiteral("TROPOLUX_20090703004000.CSV"),
                                            QStringLiteral("Tropolux_20090703123500.csv")}));
-        QVERIFY(index.leftOut.isEmpty());
         QCOMPARE(IntervalListEntry(index.files.at(0)), QStringLiteral("00:40"));
         QCOMPARE(IntervalListEntry(index.files.at(1)), QStringLiteral("12:35"));
         QVERIFY(BuildDayIndex(dataDir_, QStringLiteral("20090704")).files.isEmpty());
@@ -492,7 +491,6 @@ private slots:
         QCOMPARE(index.files.size(), 288);
         QCOMPARE(index.files.first(), QStringLiteral("Tropolux_20090703000000.csv"));
         QCOMPARE(index.files.last(), QStringLiteral("Tropolux_20090703000287.csv"));
-        QCOMPARE(index.leftOut, (QStringList{QStringLiteral("Tropolux_20090703000288.csv"), QStringLiteral("Tropolux_20090703000289.csv")}));
     }
 
     void summaryTexts_data()
