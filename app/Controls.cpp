@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShortcutEvent>
 
 #include <algorithm>
 
@@ -284,6 +285,17 @@ void PictureBox::paintEvent(QPaintEvent*)
     }
     if (border_.isValid())
         DeviceGrid(painter).outline(painter, rect(), border_);
+}
+
+bool AtOnceButton::event(QEvent* event)
+{
+    // An ambiguous mnemonic only moves the focus, as with any button.
+    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+        if (isEnabled())
+            click();
+        return true;
+    }
+    return QPushButton::event(event);
 }
 
 } // namespace tropolux

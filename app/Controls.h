@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -215,6 +216,17 @@ private:
     QImage picture_;
     QColor back_ = SystemColour::WindowBackground();
     QColor border_; // none when invalid
+};
+
+// A push button whose mnemonic (Alt+letter) clicks it at once. Qt shows a
+// button pressed for a tenth of a second before the click of a mnemonic;
+// for a button that ends the program that is only a wait.
+class AtOnceButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool event(QEvent* event) override;
 };
 
 } // namespace tropolux

@@ -116,7 +116,7 @@ void Form1::buildControls()
     klassen_->setObjectName(QStringLiteral("Klassen"));
     Place(*klassen_, 20, 40, 801, 581);
 
-    cmdExit_ = new QPushButton(QStringLiteral("&Abbruch"), this);
+    cmdExit_ = new AtOnceButton(QStringLiteral("&Abbruch"), this);
     cmdExit_->setObjectName(QStringLiteral("CmdExit"));
     Place(*cmdExit_, 776, 632, 121, 29);
 

@@ -1,10 +1,13 @@
 #include "archive/ArchiveDays.h"
 
 #include "archive/ArchiveIndex.h"
+#include "archive/Bounds.h"
 #include "archive/ZipDirectory.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 
 namespace tropolux {
@@ -38,6 +41,40 @@ int Digits(std::string_view text, std::size_t at, std::size_t digits)
 
 } // namespace
 
+bool PlainMemberName(std::string_view name)
+{
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'
+            || c == '-';
+    });
+}
+
+ListedNames FirstNamesOfTheDay(QList<QByteArray> names)
+{
+    const auto lower = [](QByteArray name) {
+        for (char& c : name)
+            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        return name;
+    };
+    std::sort(names.begin(), names.end(), [&](const QByteArray& a, const QByteArray& b) {
+        const QByteArray lowerA = lower(a), lowerB = lower(b);
+        return lowerA != lowerB ? lowerA < lowerB : a < b;
+    });
+    ListedNames listed;
+    QByteArray previous;
+    for (const QByteArray& name : std::as_const(names)) {
+        const QByteArray lowerName = lower(name);
+        if (!listed.taken.isEmpty() && lowerName == previous)
+            continue;
+        previous = lowerName;
+        if (listed.taken.size() == MaxIntervalFiles)
+            ++listed.beyond;
+        else
+            listed.taken << name;
+    }
+    return listed;
+}
+
 std::optional<QDate> DayOfMemberName(std::string_view name)
 {
     constexpr std::string_view Prefix = "tropolux_";
@@ -47,7 +84,7 @@ std::optional<QDate> DayOfMemberName(std::string_view name)
         return std::nullopt;
     if (!SameLetters(name.substr(0, Prefix.size()), Prefix)
         || !SameLetters(name.substr(name.size() - Extension.size()), Extension)
-        || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        || !PlainMemberName(name))
         return std::nullopt;
     const int year = Digits(name, Prefix.size(), 4);
     const int month = Digits(name, Prefix.size() + 4, 2);

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -16,7 +17,24 @@ namespace tropolux {
 // in any letter case, eight digits of a real date, then anything without a
 // folder separator, then ".csv" in any letter case. A name with a NUL byte
 // is none: unzip ends the name there.
+// The name must also be plain (PlainMemberName): the viewer takes no other.
 std::optional<QDate> DayOfMemberName(std::string_view name);
+
+// The logger names its files with letters, digits and "_", "-", "."; any
+// other byte (a blank, a bracket left from a control sequence, a byte that is
+// no ASCII, a folder separator) marks a name that the viewer did not expect
+// and does not take.
+bool PlainMemberName(std::string_view name);
+
+// Of a day's interval files (names for which DayOfMemberName gives the day),
+// those that a day's list takes: one of each name whatever its letter case,
+// in the order of the names with letter case ignored (which is that of
+// their times), at most MaxIntervalFiles. The others are `beyond`.
+struct ListedNames {
+    QList<QByteArray> taken;
+    qsizetype beyond = 0;
+};
+ListedNames FirstNamesOfTheDay(QList<QByteArray> names);
 
 class ArchiveIndex;
 

@@ -1,11 +1,12 @@
 #include "data/Extractor.h"
 
+#include "archive/ArchiveDays.h"
+#include "archive/ArchiveIndex.h"
 #include "data/DataFolder.h"
 #include "data/DayIndex.h"
 #include "data/IntervalReader.h"
 #include "data/SafeFolder.h"
 #include "data/UnzipReport.h"
-#include "archive/ArchiveIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,15 +79,9 @@ bool EndsWithCsv(const QByteArray& name)
     return LowerCase(name.right(4)) == ".csv";
 }
 
-// The logger names its files with letters, digits and "_", "-", "."; anything
-// else (blanks, brackets left from control sequences, bytes that are no
-// ASCII) marks a name that the viewer did not expect and does not take.
 bool PlainName(const QByteArray& name)
 {
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'
-            || c == '-';
-    });
+    return PlainMemberName(std::string_view(name.constData(), std::size_t(name.size())));
 }
 
 // A plain name of the day that is an interval file by its name: what the
@@ -308,27 +303,17 @@ void Extractor::planExtraction(ExtractorCall& call)
     const qsizetype patternAt = call.arguments.indexOf(QStringLiteral("-d")) - 1;
     const bool flooded = members_.members.size() > MaxIntervalFiles;
     if (flooded) {
-        // In the order of the day index, one of each name whatever its case.
+        // In the order of the day index, one of each name whatever its case:
+        // the names that the export takes of the day too.
         QList<QByteArray> names;
         for (const DayMember& member : std::as_const(members_.members)) {
             if (IntervalName(member.name, selectedDate_) && !excluded_.contains(member.name))
                 names << member.name;
         }
-        std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
-            const QByteArray lowerA = LowerCase(a), lowerB = LowerCase(b);
-            return lowerA != lowerB ? lowerA < lowerB : a < b;
-        });
+        const ListedNames listed = FirstNamesOfTheDay(names);
+        notAskedFor_ += listed.beyond;
         QStringList patterns;
-        QSet<QByteArray> lowerSeen;
-        for (const QByteArray& name : std::as_const(names)) {
-            const QByteArray lower = LowerCase(name);
-            if (lowerSeen.contains(lower))
-                continue;
-            lowerSeen.insert(lower);
-            if (patterns.size() == MaxIntervalFiles) {
-                ++notAskedFor_;
-                continue;
-            }
+        for (const QByteArray& name : listed.taken) {
             namedOnly_.insert(name);
             patterns << QString::fromLatin1(name); // plain names hold no wildcard
         }

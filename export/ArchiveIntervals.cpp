@@ -6,6 +6,7 @@
 #include "data/Printable.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -66,12 +67,48 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
 {
     ArchiveDay day;
     day.day = days_.at(index);
+    // A day's list holds no more than MaxIntervalFiles names, the first by
+    // name (FirstNamesOfTheDay), as the window takes them; members too large
+    // to be read are not among them, but named below.
+    const ArchiveIndex& archive = reader_->index();
+    QList<QByteArray> names;
+    for (const IndexedMember& member : archive.membersOf(day.day))
+        if (member.intervalFile && member.size <= std::uint64_t(MaxIntervalFileBytes))
+            names << archive.name(member);
+    QSet<QByteArray> listed;
+    if (names.size() > MaxIntervalFiles)
+        for (const QByteArray& name : FirstNamesOfTheDay(names).taken)
+            listed.insert(name.toLower());
+
     // Within a day by start time; of two members with the same start the
     // one earlier in the archive is taken.
     std::vector<const IndexedMember*> members;
-    for (const IndexedMember& member : reader_->index().membersOf(day.day))
-        if (member.intervalFile)
-            members.push_back(&member);
+    for (const IndexedMember& member : archive.membersOf(day.day)) {
+        if (!member.intervalFile) {
+            // As the window: another file of the day with a plain name is
+            // none of the logger's interval files and is left without a
+            // word; anything else is named.
+            const QByteArray unzipped = UnzipName(archive.nameOf(member), member.host);
+            const qsizetype dot = unzipped.lastIndexOf('.');
+            const bool otherFile = PlainMemberName(std::string_view(unzipped.constData(), std::size_t(unzipped.size())))
+                && dot >= 0 && !unzipped.mid(dot + 1).toLower().startsWith("csv");
+            if (!otherFile)
+                skip(day, archive.name(member), [&] {
+                    return unzipped.contains('/') ? QStringLiteral("unzip legt sie in einen Ordner")
+                                                  : QStringLiteral("ihr Name ist kein Name einer Intervalldatei");
+                });
+            continue;
+        }
+        if (!listed.isEmpty() && member.size <= std::uint64_t(MaxIntervalFileBytes)
+            && !listed.contains(archive.name(member).toLower())) {
+            skip(day, archive.name(member), [] {
+                return QStringLiteral("der Tag hält mehr als %1 Intervalldateien, und eine Tagesliste fasst nur so viele")
+                    .arg(MaxIntervalFiles);
+            });
+            continue;
+        }
+        members.push_back(&member);
+    }
     std::stable_sort(members.begin(), members.end(), [](const IndexedMember* a, const IndexedMember* b) {
         return a->startMinute < b->startMinute;
     });

@@ -372,8 +372,8 @@ private slots:
 
         // Through the window system, where shortcuts are looked up.
         QTest::keyClick(form.windowHandle(), Qt::Key_A, Qt::AltModifier);
-        // The button shows itself pressed for a moment before it clicks.
-        QTRY_VERIFY(form.Ended());
+        // At once: no pressed button is shown first, the window goes anyway.
+        QVERIFY(form.Ended());
         QVERIFY(!form.isVisible());
         QCOMPARE(folders.programDirEntries(), (QStringList{QStringLiteral("Tropolux_20090703.csv.bak"),
                                                            QStringLiteral("Tropolux_folder.csv"), QStringLiteral("notes.txt")}));

@@ -59,7 +59,11 @@ import numpy as np
 import pandas as pd
 import xarray as xr
 
-NAME = re.compile(rb"(?i)^tropolux_(\d{8})(\d{2})(\d{2})[^/]*\.csv\Z")
+NAME = re.compile(rb"(?i)^tropolux_(\d{8})(\d{2})(\d{2})[A-Za-z0-9_.-]*\.csv\Z")
+# Any member that a day's pattern takes, and a plain name of another kind
+# of file, which is left without a word.
+OF_THE_DAY = re.compile(rb"(?i)^tropolux_(\d{8})")
+OTHER_FILE = re.compile(rb"^[A-Za-z0-9_.-]*\.(?![cC][sS][vV])[A-Za-z0-9_-]*\Z")
 MAX_BYTES = 1 << 20
 failures = 0
 
@@ -139,9 +143,21 @@ def expected(archive_path, first, last, contents=True):
     intervals, skipped = [], []
     with zipfile.ZipFile(archive_path) as archive:
         listed = []
+        refused = []  # (day, name) of members that the window names and does not take
         for order, info in enumerate(archive.infolist()):
             match = NAME.match(raw_name(info))
             if not match:
+                of_day = OF_THE_DAY.match(raw_name(info))
+                name = raw_name(info)
+                if info.create_system == 0 and b"/" not in name:
+                    name = name.replace(b"\\", b"/")
+                if of_day and not OTHER_FILE.match(name):
+                    try:
+                        day = datetime.datetime.strptime(of_day.group(1).decode(), "%Y%m%d").date()
+                    except ValueError:
+                        continue
+                    if first <= day <= last:
+                        refused.append((day, raw_name(info)))
                 continue
             day = datetime.datetime.strptime(match.group(1).decode(), "%Y%m%d").date()
             hour, minute = int(match.group(2)), int(match.group(3))
@@ -181,6 +197,9 @@ def expected(archive_path, first, last, contents=True):
                 continue
             record.update(day=day, minute=minute, member=escaped(raw))
             intervals.append(record)
+    # Only on a day with interval files are the others named.
+    interval_days = {day for day, _, _, _ in listed}
+    skipped += [raw for day, raw in refused if day in interval_days]
     return intervals, skipped
 
 
@@ -558,6 +577,7 @@ HOSTILE_NAMES = [
     (b"Tropolux_200907011215_\xc3(_\\x41.csv", True),        # a lead byte alone, and a backslash
     (b"Tropolux_200907011220_M\xc3\xbctze.csv", True),       # valid UTF-8 stays as it is
     (b"Tropolux_200907011225\x1b[0m.csv", True),             # a control character is UTF-8 too
+    (b"Tropolux_200907011230.csv", True),                     # the one the window takes
 ]
 
 

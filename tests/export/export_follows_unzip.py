@@ -437,16 +437,7 @@ CASES = [
 # is then reported as known rather than failed, and fails again as soon as
 # it differs in any other way, or no longer differs (its entry is then to
 # go). Only for cases that the export does not yet follow.
-KNOWN_DIFFERENCES = {
-    "names of the day that the window does not take": [
-        "day 03.07.2009: the export writes, the window does not take from unzip (exit status 0): "
-        "Tropolux_200907031205 Kopie.csv, Tropolux_200907031210(1).csv, Tropolux_200907031215_Stra\u00dfe.csv",
-    ],
-    "a day of 290 interval files": [
-        "day 03.07.2009: the export writes, the window does not take from unzip (exit status 0): "
-        "Tropolux_200907032358.csv, Tropolux_200907032359.csv",
-    ],
-}
+KNOWN_DIFFERENCES = {}
 
 
 # --- The comparison

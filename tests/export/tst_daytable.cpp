@@ -585,6 +585,8 @@ private slots:
         members << Member("Tropolux_200907011205\xff\x1b[2J.csv", DamagedFile(day, 12, 5));
         members << Member("Tropolux_200907011210\xfe.csv", SoundFile(day, 12, 10));
         members << Member("Tropolux_200907011210\x9b" "31m.csv", SoundFile(day, 12, 10));
+        // The one name that the window takes; the others it names and leaves.
+        members << Member("Tropolux_200907011215.csv", SoundFile(day, 12, 15));
         const QString archive = WriteArchive(folder, QStringLiteral("a.zip"), members);
         ExportTarget target;
         target.output = folder.filePath(QStringLiteral("a.nc"));
@@ -593,12 +595,14 @@ private slots:
         progress.skipped = [&said](const QString& message) { said << message; };
         const ExportResult result = ExportArchive(archive, {}, {}, target, progress);
         QVERIFY2(result.written, qPrintable(result.failure));
-        QCOMPARE(result.skipped, 3);
+        QCOMPARE(result.skipped, 4);
+        QCOMPARE(result.intervals, 1);
         const QString all = said.join(u'\n');
         for (const QChar raw : {QChar(0x1b), QChar(0x07), QChar(0x9b), QChar(QChar::ReplacementCharacter)})
             QVERIFY2(!all.contains(raw), qPrintable(PrintableName(all)));
         for (const char* shown : {"„Tropolux_200907011200\\x1b]0;owned\\x07.csv“", "„Tropolux_200907011205\\xff\\x1b[2J.csv“",
-                                  "„Tropolux_200907011210\\x9b31m.csv“: sie beginnt zur selben Zeit wie „Tropolux_200907011210\\xfe.csv“"})
+                                  "„Tropolux_200907011210\\xfe.csv“: ihr Name ist kein Name einer Intervalldatei",
+                                  "„Tropolux_200907011210\\x9b31m.csv“: ihr Name ist kein Name einer Intervalldatei"})
             QVERIFY2(all.contains(QString::fromUtf8(shown)), qPrintable(PrintableName(all) + QStringLiteral(" lacks ") + QString::fromUtf8(shown)));
     }
 
