@@ -1,9 +1,7 @@
 #include "app/DatePicker.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QTextCharFormat>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace tropolux {
 
@@ -40,7 +38,7 @@ DatePicker::DatePicker(QWidget* parent) : QCalendarWidget(parent)
     connect(&listing_, &QFutureWatcherBase::finished, this, [this] {
         // The empty future that ClearArchiveDays leaves has no result.
         if (listing_.future().resultCount() > 0)
-            showArchiveDays(listing_.result());
+            showArchiveDays(DayListOf(*listing_.result()));
     });
 }
 
@@ -57,25 +55,19 @@ void DatePicker::setValue(QDate day)
     settingValue_ = false;
 }
 
-void DatePicker::Invoke(int operation, const QString& archiveName)
+void DatePicker::Invoke(int operation, const QFuture<ArchiveIndexPointer>& archive)
 {
+    // The archive was only checked at its end when it was opened, so the
+    // damage that its directory may hold is reported from here, once the
+    // reading beside the window has found it.
     if (operation == MarkArchiveDaysOperation)
-        markArchiveDays(archiveName);
-}
-
-void DatePicker::markArchiveDays(const QString& archiveName)
-{
-    // Five years of intervals are some 180,000 members: too many to list on
-    // the window's thread without a pause the user would feel. The archive
-    // was only checked at its end when it was opened, so the damage that
-    // its directory may hold is found and reported from here.
-    listing_.setFuture(QtConcurrent::run(ArchiveDays, QFileInfo(archiveName).absoluteFilePath()));
+        listing_.setFuture(archive);
 }
 
 void DatePicker::ClearArchiveDays()
 {
     // A new future leaves the old listing's result unheard.
-    listing_.setFuture(QFuture<ArchiveDayList>());
+    listing_.setFuture(QFuture<ArchiveIndexPointer>());
     setDateTextFormat(QDate(), QTextCharFormat());
     marked_.clear();
     // No day of the new archive has been picked yet.
@@ -111,6 +103,9 @@ void DatePicker::describeDaysWithData()
 
 void DatePicker::showArchiveDays(const ArchiveDayList& list)
 {
+    // A new reading of a changed archive replaces the days of the old one.
+    setDateTextFormat(QDate(), QTextCharFormat());
+    marked_.clear();
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     for (const QDate& day : list.days) {

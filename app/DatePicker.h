@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveDays.h"
+#include "archive/ArchiveIndex.h"
 
 #include <QCalendarWidget>
 #include <QDate>
@@ -24,8 +25,8 @@ class DatePicker : public QCalendarWidget {
 public:
     // The operation that the window invokes at the first opening: it marks
     // in bold the days for which the archive holds interval files. The
-    // archive is read beside the window, which goes on painting and taking
-    // input; the days turn bold when it has been read.
+    // archive's index is read beside the window, which goes on painting and
+    // taking input; the days turn bold when it has been read.
     static constexpr int MarkArchiveDaysOperation = 30;
 
     explicit DatePicker(QWidget* parent = nullptr);
@@ -34,8 +35,9 @@ public:
     // Sets the picked day without raising AfterUpdate.
     void setValue(QDate day);
 
-    // Runs one of the picker's operations by its number; unknown ones do nothing.
-    void Invoke(int operation, const QString& archiveName);
+    // Runs one of the picker's operations by its number on the archive's
+    // reading (the window's one); unknown ones do nothing.
+    void Invoke(int operation, const QFuture<ArchiveIndexPointer>& archive);
 
     // Days shown in bold because the archive holds files for them.
     const QList<QDate>& markedDays() const { return marked_; }
@@ -55,7 +57,6 @@ signals:
     void ArchiveUnreadable(const QString& message);
 
 private:
-    void markArchiveDays(const QString& archiveName);
     void describeDaysWithData();
     void announce();
     void showArchiveDays(const ArchiveDayList& list);
@@ -65,7 +66,7 @@ private:
     // archive.
     QDate announced_;
     QList<QDate> marked_;
-    QFutureWatcher<ArchiveDayList> listing_;
+    QFutureWatcher<ArchiveIndexPointer> listing_;
 };
 
 } // namespace tropolux

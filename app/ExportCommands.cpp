@@ -279,7 +279,10 @@ void ExportRangeBeside(Form1& window, QDate from, QDate to, const ExportTarget& 
         Tell(&window, Summary(target, result, *skipped), result.written ? QMessageBox::Information : QMessageBox::Warning);
     });
     const QString archive = window.ArchiveName();
-    watcher->setFuture(QtConcurrent::run([archive, from, to, target, skipped, count]() {
+    // The window's reading of the archive where it is ready and still the
+    // file's; otherwise the worker reads the archive itself.
+    const ArchiveIndexPointer index = window.ReadyArchiveIndex();
+    watcher->setFuture(QtConcurrent::run([archive, index, from, to, target, skipped, count]() {
         ExportProgress progress;
         progress.day = [count](qsizetype done, qsizetype total) {
             count->total = total;
@@ -287,7 +290,8 @@ void ExportRangeBeside(Form1& window, QDate from, QDate to, const ExportTarget& 
         };
         QStringList found;
         progress.skipped = [&found](const QString& message) { found << message; };
-        ExportResult result = ExportArchive(archive, from, to, target, progress);
+        ExportResult result = index ? ExportArchive(index, from, to, target, progress)
+                                    : ExportArchive(archive, from, to, target, progress);
         *skipped = found;
         return result;
     }));

@@ -4,12 +4,12 @@
 #include "app/DatePicker.h"
 #include "app/Panels.h"
 #include "app/Settings.h"
+#include "archive/ArchiveDays.h"
 #include "chart/AxisScales.h"
 #include "chart/ChartLayout.h"
 #include "chart/ChartPixels.h"
 #include "chart/CountColours.h"
 #include "chart/SpectrumExport.h"
-#include "archive/ArchiveDays.h"
 #include "data/Cleanup.h"
 #include "data/DataFolder.h"
 #include "data/DayIndex.h"
@@ -116,7 +116,7 @@ Form1::Form1(const QString& programFile, const QString& archive)
             messages << problem;
         } else {
             RememberArchive(ArchiveName_);
-            checkForIntervalFiles();
+            readArchive();
         }
     } else {
         takeRememberedArchive();
@@ -313,7 +313,7 @@ void Form1::CmdCalendar_Click()
     Calendar1();
     calFrame_->show();
     if (OpenCount_ == 1)
-        calendar1_->Invoke(DatePicker::MarkArchiveDaysOperation, ArchiveName_);
+        calendar1_->Invoke(DatePicker::MarkArchiveDaysOperation, archiveReading());
 }
 
 void Form1::resetCells()
@@ -345,16 +345,18 @@ void Form1::Calendar1_AfterUpdate()
     for (int i = 1; i <= 5; ++i)
         weatherPic_[i]->hide();
 
-    // The archive's directory bounds what the extractor may write; it is
-    // read beside the window, which goes on taking events meanwhile.
-    QFuture<DayMembers> reading = QtConcurrent::run(ReadDayMembers, QFileInfo(ArchiveName_).absoluteFilePath(),
-                                                    SelectedDate_);
+    // The archive's index bounds what the extractor may write. It was read
+    // when the archive was opened; only while that reading still runs, or
+    // when the file has changed since, does the pick wait for it, and the
+    // window goes on taking events meanwhile.
+    const QFuture<ArchiveIndexPointer> reading = archiveReading();
     while (!reading.isFinished())
         pauseHooks_.pumpEvents(DirectoryPollMs);
     if (ended_)
         return;
     QStringList messages;
-    const QString startFailure = extractor_.start(ArchiveName_, SelectedDate_, DataDir_, reading.result());
+    const QString startFailure =
+        extractor_.start(ArchiveName_, SelectedDate_, DataDir_, DayMembersOf(*reading.result(), Calendar1().Value()));
     if (!startFailure.isEmpty())
         messages << startFailure;
 

@@ -5,6 +5,7 @@
 
 #include "app/ChartSurface.h"
 #include "app/Controls.h"
+#include "archive/ArchiveIndex.h"
 #include "chart/ControlArray.h"
 #include "data/DayIntervals.h"
 #include "data/Extractor.h"
@@ -12,6 +13,7 @@
 #include "util/WaitMs.h"
 
 #include <QCoreApplication>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -86,6 +88,9 @@ public:
     const QString& ProgramDir() const { return ProgramDir_; }
     const QString& DataDir() const { return DataDir_; }
     const QString& ArchiveName() const { return ArchiveName_; }
+    // The opened archive's index, read once per opening beside the window:
+    // null while it is still being read or when the file has changed since.
+    ArchiveIndexPointer ReadyArchiveIndex() const;
     const QString& SelectedDate() const { return SelectedDate_; }
     const QString& CurrentFile() const { return CurrentFile_; }
     const QString& IntervalFiles(int slot) const { return IntervalFiles_.at(slot); }
@@ -198,7 +203,11 @@ private:
     // With no archive at hand, lets the user choose one; whether one is now.
     bool offerArchive();
     // Tells, beside the window, when an archive holds no interval file.
-    void checkForIntervalFiles();
+    // Starts reading the archive's index beside the window.
+    void readArchive();
+    // The reading of the opened archive: the one done, while the file is
+    // still the one read, or one running; otherwise a new one.
+    QFuture<ArchiveIndexPointer> archiveReading();
     // The whole window as at start, but for the date picker's page.
     void resetToStart();
     // False, after a short message, while no interval is shown.
@@ -229,6 +238,8 @@ private:
     QString ProgramDir_;
     QString DataDir_;
     QString ArchiveName_;
+    // The one reading of the archive that every view asks.
+    QFuture<ArchiveIndexPointer> archiveIndex_;
     QString SelectedDate_;
     QString FoundFile_;
     QString CurrentFile_;
@@ -262,7 +273,7 @@ private:
     QListWidget* list1_ = nullptr;
     QFrame* noArchivePanel_ = nullptr;
     QLabel* noArchiveNotice_ = nullptr;
-    QFutureWatcher<ArchiveDayList>* archiveCheck_ = nullptr;
+    QFutureWatcher<ArchiveIndexPointer>* archiveCheck_ = nullptr;
     QPushButton* cmdCalendar_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
 };

@@ -12,8 +12,8 @@
 #include "app/HelpCommands.h"
 #include "app/Panels.h"
 #include "app/Settings.h"
-#include "chart/SpectrumExport.h"
 #include "archive/ArchiveDays.h"
+#include "chart/SpectrumExport.h"
 #include "data/Cleanup.h"
 #include "data/DayIndex.h"
 #include "data/Extractor.h"
@@ -132,24 +132,46 @@ bool Form1::offerArchive()
     return archiveAtHand();
 }
 
-void Form1::checkForIntervalFiles()
+void Form1::readArchive()
 {
-    // The directory is read beside the window; a large archive must not
-    // hold it.
+    // The directory is read beside the window, once per opening; a large
+    // archive must not hold the window.
     if (!archiveCheck_) {
-        archiveCheck_ = new QFutureWatcher<ArchiveDayList>(this);
+        archiveCheck_ = new QFutureWatcher<ArchiveIndexPointer>(this);
         connect(archiveCheck_, &QFutureWatcherBase::finished, this, [this] {
             if (archiveCheck_->future().resultCount() == 0 || ended_)
                 return;
-            const ArchiveDayList list = archiveCheck_->result();
+            const ArchiveIndexPointer index = archiveCheck_->result();
             // A damaged directory is the picker's to report.
-            if (list.days.isEmpty() && list.problem.isEmpty())
+            if (index->days().isEmpty() && index->problem().isEmpty())
                 showMessages({QStringLiteral("„%1“ enthält keine Intervalldateien des Wettersensors "
                                              "(Tropolux_JJJJMMTThhmm….csv); es gibt keinen Tag zu zeigen.")
                                   .arg(QFileInfo(ArchiveName_).fileName())});
         });
     }
-    archiveCheck_->setFuture(QtConcurrent::run(ArchiveDays, ArchiveName_));
+    archiveIndex_ = QtConcurrent::run(ArchiveIndex::Read, ArchiveName_);
+    archiveCheck_->setFuture(archiveIndex_);
+}
+
+QFuture<ArchiveIndexPointer> Form1::archiveReading()
+{
+    // Read again only when the file is no longer the one read: another
+    // program may have written the archive meanwhile.
+    const bool stale = archiveIndex_.resultCount() > 0 && !archiveIndex_.result()->current();
+    if (!archiveIndex_.isValid() || stale || (archiveIndex_.isFinished() && archiveIndex_.resultCount() == 0)) {
+        readArchive();
+        // The picker's bold days came from the old reading.
+        if (stale && OpenCount_ > 0 && calendar1_)
+            calendar1_->Invoke(DatePicker::MarkArchiveDaysOperation, archiveIndex_);
+    }
+    return archiveIndex_;
+}
+
+ArchiveIndexPointer Form1::ReadyArchiveIndex() const
+{
+    if (!archiveIndex_.isFinished() || archiveIndex_.resultCount() == 0 || !archiveIndex_.result()->current())
+        return nullptr;
+    return archiveIndex_.result();
 }
 
 void Form1::addCommands()
@@ -289,7 +311,7 @@ void Form1::OpenArchive(const QString& archive)
     setWindowTitle(CaptionFor(path));
     RememberArchive(path);
     updateArchiveNotice();
-    checkForIntervalFiles();
+    readArchive();
     if (!failures.isEmpty())
         showMessages({QStringLiteral("Diese Intervalldateien ließen sich nicht löschen:\n")
                       + failures.join(QLatin1Char('\n'))});
@@ -320,6 +342,7 @@ void Form1::resetToStart()
     SelectedInterval_ = 0;
     // The next opening of the picker marks the new archive's days.
     OpenCount_ = 0;
+    archiveIndex_ = {};
     if (calendar1_)
         calendar1_->ClearArchiveDays();
     emit DayShown();

@@ -1,11 +1,11 @@
 #include "archive/ArchiveDays.h"
 
+#include "archive/ArchiveIndex.h"
 #include "archive/ZipDirectory.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <set>
 
 namespace tropolux {
 
@@ -36,22 +36,6 @@ int Digits(std::string_view text, std::size_t at, std::size_t digits)
     return value;
 }
 
-QString ProblemText(const QString& archivePath, ZipFault fault, const QString& why)
-{
-    switch (fault) {
-    case ZipFault::None:
-        return {};
-    case ZipFault::CannotOpen:
-        return QStringLiteral("Das Archiv „%1“ lässt sich nicht lesen: %2.").arg(archivePath, why);
-    case ZipFault::NoZip:
-        return QStringLiteral("„%1“ ist kein Zip-Archiv.").arg(archivePath);
-    case ZipFault::Damaged:
-        break;
-    }
-    return QStringLiteral("Das Zip-Archiv „%1“ ist beschädigt: sein Inhaltsverzeichnis passt nicht zur Datei.")
-        .arg(archivePath);
-}
-
 } // namespace
 
 std::optional<QDate> DayOfMemberName(std::string_view name)
@@ -74,6 +58,22 @@ std::optional<QDate> DayOfMemberName(std::string_view name)
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
+QString ArchiveFaultText(const QString& archivePath, ZipFault fault, const QString& why)
+{
+    switch (fault) {
+    case ZipFault::None:
+        return {};
+    case ZipFault::CannotOpen:
+        return QStringLiteral("Das Archiv „%1“ lässt sich nicht lesen: %2.").arg(archivePath, why);
+    case ZipFault::NoZip:
+        return QStringLiteral("„%1“ ist kein Zip-Archiv.").arg(archivePath);
+    case ZipFault::Damaged:
+        break;
+    }
+    return QStringLiteral("Das Zip-Archiv „%1“ ist beschädigt: sein Inhaltsverzeichnis passt nicht zur Datei.")
+        .arg(archivePath);
+}
+
 QString ArchiveProblem(const QString& archivePath)
 {
     const QFileInfo file(archivePath);
@@ -83,32 +83,22 @@ QString ArchiveProblem(const QString& archivePath)
         return QStringLiteral("„%1“ ist keine Datei und damit kein Zip-Archiv.").arg(archivePath);
     QString why;
     const ZipFault fault = CheckZipEnd(archivePath, &why);
-    return ProblemText(archivePath, fault, why);
+    return ArchiveFaultText(archivePath, fault, why);
+}
+
+ArchiveDayList DayListOf(const ArchiveIndex& index)
+{
+    ArchiveDayList list;
+    list.days = index.days();
+    list.fault = index.fault();
+    list.problem = index.problem();
+    list.problemAtTheEnd = index.problemAtTheEnd();
+    return list;
 }
 
 ArchiveDayList ArchiveDays(const QString& archivePath)
 {
-    std::set<QDate> days;
-    QDate last;
-    QString why;
-    ArchiveDayList list;
-    list.fault = ForEachZipMember(
-        archivePath,
-        [&](const ZipMember& member) {
-            const std::optional<QDate> day = DayOfMemberName(member.name);
-            // A logger writes a day's members one after the other.
-            if (day && *day != last)
-                days.insert(last = *day);
-        },
-        &why);
-    // Days from half a directory would be a guess.
-    if (list.fault != ZipFault::None) {
-        list.problem = ProblemText(archivePath, list.fault, why);
-        list.problemAtTheEnd = CheckZipEnd(archivePath) != ZipFault::None;
-        return list;
-    }
-    list.days = QList<QDate>(days.begin(), days.end());
-    return list;
+    return DayListOf(*ArchiveIndex::Read(archivePath));
 }
 
 } // namespace tropolux

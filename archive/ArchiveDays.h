@@ -18,8 +18,12 @@ namespace tropolux {
 // is none: unzip ends the name there.
 std::optional<QDate> DayOfMemberName(std::string_view name);
 
+class ArchiveIndex;
+
 struct ArchiveDayList {
-    QList<QDate> days;             // sorted, each once; none unless the whole directory was read
+    // Sorted, each once. Of a damaged directory, the days of the members
+    // before the damage: unzip extracts those.
+    QList<QDate> days;
     ZipFault fault = ZipFault::None;
     QString problem;               // German, for the user; empty without a fault
     // Whether ArchiveProblem tells of the fault too: then the window said
@@ -27,12 +31,18 @@ struct ArchiveDayList {
     bool problemAtTheEnd = false;
 };
 
-// The days for which the archive holds interval files, read in-process
-// from the archive's central directory, which is quick even for years of
-// members; no member is extracted. A missing, unreadable or damaged archive
-// has none, and a message that says why. Safe to call from any thread;
-// reads the whole directory, so not for the window's thread.
+// The days for which the archive holds interval files, as its index has
+// them, and a message that says why where it is missing, unreadable or
+// damaged.
+ArchiveDayList DayListOf(const ArchiveIndex& index);
+
+// The same, reading the archive's index (ArchiveIndex::Read): safe on any
+// thread, but not for the window's.
 ArchiveDayList ArchiveDays(const QString& archivePath);
+
+// The German message for a fault of the archive; `why` is the system's
+// reason where it could not be read.
+QString ArchiveFaultText(const QString& archivePath, ZipFault fault, const QString& why);
 
 // A German message when `archivePath` is missing, no ordinary file, or no
 // readable zip archive; the empty text when its end records lead to a

@@ -114,6 +114,7 @@ struct Directory {
     std::uint64_t count = 0;
     bool zip64 = false; // the count is checked in full, not modulo 65,536
     bool empty = false;
+    std::int64_t before = 0; // bytes before the archive, which move every offset
 };
 
 // The lowest offset unzip searches for the end record in a file of `size` bytes.
@@ -250,24 +251,37 @@ ZipFault Locate(Source& source, Directory& directory)
     directory.size = std::int64_t(size);
     directory.count = count;
     directory.zip64 = zip64;
+    directory.before = before;
     return ZipFault::None;
 }
 
-// The uncompressed size from a directory entry's ZIP64 extra field, which
-// holds the saturated fields of the entry in a fixed order, this one first.
-std::optional<std::uint64_t> Zip64Size(std::string_view extra)
+// The saturated fields of a directory entry from its ZIP64 extra field,
+// which holds them in a fixed order (uncompressed size, compressed size,
+// offset), each only where the classic field is saturated. A field the
+// extra field does not hold keeps its classic value.
+void WidenFromZip64(std::string_view extra, ZipMember& member)
 {
     std::size_t at = 0;
     while (extra.size() - at >= 4) {
         const std::size_t id = Little(extra, at, 2);
         const std::size_t length = Little(extra, at + 2, 2);
         if (extra.size() - at - 4 < length)
-            return std::nullopt;
-        if (id == Zip64ExtraId && length >= 8)
-            return Little(extra, at + 4, 8);
+            return;
+        if (id == Zip64ExtraId) {
+            const std::string_view fields = extra.substr(at + 4, length);
+            std::size_t field = 0;
+            for (std::uint64_t* value : {&member.size, &member.compressedSize, &member.localHeaderOffset}) {
+                if (*value != Saturated32)
+                    continue;
+                if (fields.size() - field < 8)
+                    return;
+                *value = Little(fields, field, 8);
+                field += 8;
+            }
+            return;
+        }
         at += 4 + length;
     }
-    return std::nullopt;
 }
 
 // Walks the directory entry by entry, as far as its size reaches. unzip
@@ -316,12 +330,15 @@ ZipFault Walk(Source& source, const Directory& directory, const MemberSink& memb
             return ZipFault::CannotOpen;
         ZipMember found;
         found.name = entry->substr(std::size_t(DirectoryEntrySize), std::size_t(nameSize));
+        found.host = std::uint8_t(Little(*entry, 5, 1));
+        found.flags = std::uint16_t(Little(*entry, 8, 2));
+        found.method = std::uint16_t(Little(*entry, 10, 2));
+        found.crc32 = std::uint32_t(Little(*entry, 16, 4));
+        found.compressedSize = Little(*entry, 20, 4);
         found.size = Little(*entry, 24, 4);
-        if (found.size == Saturated32) {
-            if (const std::optional<std::uint64_t> wide =
-                    Zip64Size(entry->substr(std::size_t(DirectoryEntrySize + nameSize), std::size_t(extraSize))))
-                found.size = *wide;
-        }
+        found.localHeaderOffset = Little(*entry, 42, 4);
+        WidenFromZip64(entry->substr(std::size_t(DirectoryEntrySize + nameSize), std::size_t(extraSize)), found);
+        found.localHeaderOffset += std::uint64_t(directory.before);
         member(found);
         ++entries;
         at += entrySize;

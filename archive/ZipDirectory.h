@@ -3,8 +3,8 @@
 // The members of a zip archive, read from its central directory alone, the
 // way Info-ZIP unzip finds them: the calendar marks the days that the
 // extractor extracts, so where unzip reads an archive, we read the same
-// names, and where it refuses one, we call it damaged. The archive's members
-// themselves are never read; extracting them is the extractor's work. Every
+// names, and where it refuses one, we call it damaged. The members' data are
+// read by the member reader, from where the directory says they lie. Every
 // offset and length is checked against the file, so a damaged or hostile
 // archive gives a fault, never a read beyond; the directory is read in
 // windows of bounded size, so years of members cost little memory.
@@ -28,9 +28,23 @@ enum class ZipFault {
 // ten years holds about 400,000 members, some 30 MB of directory.
 inline constexpr std::int64_t MaxZipDirectoryBytes = 256LL << 20;
 
+// The host system that wrote a member, from the high byte of "version made
+// by": unzip takes backslashes for folder separators in names from MS-DOS.
+inline constexpr std::uint8_t ZipHostMsDos = 0;
+
 struct ZipMember {
     std::string_view name;   // as the directory holds it: bytes, no encoding assumed
-    std::uint64_t size = 0;  // the uncompressed size the directory declares; from the ZIP64 extra field where the classic field holds 0xFFFFFFFF
+    // Sizes and offset as the directory declares them, from the ZIP64 extra
+    // field where the classic field holds 0xFFFFFFFF.
+    std::uint64_t size = 0;           // uncompressed
+    std::uint64_t compressedSize = 0;
+    // Where the member's local header lies in the file: bytes before the
+    // archive (a program stub) move every offset alike, as unzip takes them.
+    std::uint64_t localHeaderOffset = 0;
+    std::uint32_t crc32 = 0;
+    std::uint16_t method = 0;         // 0 stored, 8 deflated
+    std::uint16_t flags = 0;          // general purpose bits; bit 0: encrypted
+    std::uint8_t host = 0;            // e.g. ZipHostMsDos
 };
 
 // Called once per member, in directory order. The member's bytes live only

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "archive/Bounds.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 namespace tropolux {
-
-// A day has 288 five-minute intervals; the viewer keeps no more names than that.
-inline constexpr int MaxIntervalFiles = 288;
 
 // "YYYYMMDD", the form in which the interval files name their day.
 QString SelectedDateText(QDate day);

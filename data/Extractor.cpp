@@ -5,7 +5,7 @@
 #include "data/IntervalReader.h"
 #include "data/SafeFolder.h"
 #include "data/UnzipReport.h"
-#include "archive/ZipDirectory.h"
+#include "archive/ArchiveIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,17 +165,22 @@ bool MemberOfDay(std::string_view name, const QString& selectedDate)
     return true;
 }
 
+DayMembers DayMembersOf(const ArchiveIndex& index, QDate day)
+{
+    DayMembers members;
+    // Where the directory could not be read in full, nothing bounds the
+    // run but the file size limit.
+    members.known = index.fault() == ZipFault::None;
+    if (!members.known)
+        return members;
+    for (const IndexedMember& member : index.membersOf(day))
+        members.members.append({index.name(member), member.size});
+    return members;
+}
+
 DayMembers ReadDayMembers(const QString& archivePath, const QString& selectedDate)
 {
-    DayMembers day;
-    const ZipFault fault = ForEachZipMember(archivePath, [&](const ZipMember& member) {
-        if (MemberOfDay(member.name, selectedDate))
-            day.members.append({QByteArray(member.name.data(), qsizetype(member.name.size())), member.size});
-    });
-    day.known = fault == ZipFault::None;
-    if (!day.known)
-        day.members.clear();
-    return day;
+    return DayMembersOf(*ArchiveIndex::Read(archivePath), QDate::fromString(selectedDate, QStringLiteral("yyyyMMdd")));
 }
 
 QString ExtractorProgram()

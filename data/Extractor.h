@@ -26,6 +26,8 @@ class QTemporaryDir;
 
 namespace tropolux {
 
+class ArchiveIndex;
+
 // The extractor, named without a folder so that the usual program search
 // finds it: Info-ZIP UnZip.
 QString ExtractorProgram();
@@ -61,8 +63,11 @@ struct DayMembers {
 // "*" as UnZip takes it with -C: letter case ignored, "*" running across "/".
 bool MemberOfDay(std::string_view name, const QString& selectedDate);
 
-// The day's members, read from the archive's directory alone. Quick even for
-// years of members, and safe on any thread.
+// The day's members as the archive's index holds them.
+DayMembers DayMembersOf(const ArchiveIndex& index, QDate day);
+
+// The same, reading the archive's index first: safe on any thread, but
+// not for the window's.
 DayMembers ReadDayMembers(const QString& archivePath, const QString& selectedDate);
 
 // What an extraction brought into the data folder.

@@ -497,6 +497,13 @@ private:
 
 } // namespace
 
+QString WeatherCodeWithoutEnclosing(const QString& item)
+{
+    if (item.size() < 2)
+        return {};
+    return item.mid(1, item.size() - 2);
+}
+
 ReadOutcome<IntervalReading> ParseIntervalFile(const QString& path, std::string_view contents)
 {
     ReadOutcome<IntervalReading> outcome;
@@ -531,9 +538,15 @@ ReadOutcome<float> ParseIntervalAmount(const QString& path, std::string_view con
         return outcome;
     }
 
+    // The first four items under the same rules as the whole record, so
+    // that a file bad within them is named alike by the day total and by
+    // the click on its interval.
     RecordReader reader(path, contents);
+    QString date;
+    QString time;
+    float intensity = 0.0f;
     float amount = 0.0f;
-    if (reader.skip() && reader.skip() && reader.skip() && reader.single(amount))
+    if (reader.text(date) && reader.text(time) && reader.single(intensity) && reader.single(amount))
         outcome.value = amount;
     else
         outcome.failure = reader.failure();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/Bounds.h"
 #include "data/IntervalRecord.h"
 
 #include <QString>
@@ -47,11 +48,16 @@ struct IntervalReading {
 inline constexpr int RecordItems = 8;
 inline constexpr int IntervalItems = RecordItems + ClassMatrix::Cells;
 
-// An interval file is about 5 kB. These bounds keep a damaged or hostile file
-// from holding the window's thread or its memory: a larger file is refused
-// before it is read, and reading stops at an item longer than the bound.
-inline constexpr qint64 MaxIntervalFileBytes = 1024 * 1024;
+// Beside MaxIntervalFileBytes (archive/Bounds.h), reading stops at an item
+// longer than this.
 inline constexpr int MaxItemCharacters = 256;
+
+// A weather code of item 6 or 7 as the file holds it, e.g. "'RA'", as
+// the viewer shows it and the export writes it: without its first and its
+// last character, "RA", which the logger writes as a pair around the code.
+// An item of fewer than two characters has no such pair and gives the
+// empty text.
+QString WeatherCodeWithoutEnclosing(const QString& item);
 
 // Reads the readings and all class counts. The whole file is read before
 // anything is returned, so a bad file never shows half a record.

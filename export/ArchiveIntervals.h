@@ -1,10 +1,13 @@
 #pragma once
 
-// An archive's interval files read in the process with libzip, one day at a
-// time: an export of years holds no more than one day's readings, and never
-// writes a member to disk. The members are those that the calendar marks
-// (DayOfMemberName), under the bounds that the viewer's reader keeps.
+// An archive's interval files read in the process, one day at a time,
+// through the archive's index and its member reader: an export of years
+// holds no more than the days it works on, and never writes a member to
+// disk. The members are those that unzip writes as interval files of the
+// day (IndexedMember::intervalFile), under the bounds that the viewer's
+// reader keeps.
 
+#include "archive/ArchiveIndex.h"
 #include "data/DayIntervals.h"
 
 #include <QByteArray>
@@ -16,9 +19,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tropolux {
+
+class MemberReader;
 
 // One day of an archive: the intervals that could be read, in the order of
 // their start time, and a German message for each member left out.
@@ -40,44 +46,39 @@ public:
     // German message in *problem, when the archive cannot be read.
     static std::unique_ptr<ArchiveIntervals> Open(const QString& archivePath, QDate from, QDate to,
                                                   QString* problem);
+    // The same from an index read before, as the window holds one.
+    static std::unique_ptr<ArchiveIntervals> Open(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
+                                                  QString* problem);
     ~ArchiveIntervals();
     ArchiveIntervals(const ArchiveIntervals&) = delete;
     ArchiveIntervals& operator=(const ArchiveIntervals&) = delete;
 
     // The days in the range that have members, sorted.
     const QList<QDate>& days() const { return days_; }
-    qsizetype memberCount() const { return static_cast<qsizetype>(members_.size()); }
+    qsizetype memberCount() const { return memberCount_; }
+    // German, when the archive's directory is damaged: the members before
+    // the damage are read, as unzip extracts them, and the rest is missing.
+    const QString& damage() const { return damage_; }
 
     // Reads day `index` of days(). A member is left out, and named, when
-    // it is larger than an interval file may be (by the directory or on
-    // unpacking), fails its checksum, cannot be unpacked, has a bad item,
-    // carries no start time in its name, or starts at the same time as one
-    // before it.
-    ArchiveDay readDay(qsizetype index);
+    // the member reader refuses it (MemberReader::read), it has a bad
+    // item, carries no start time in its name, or starts at the same time
+    // as one before it. Safe to call from several threads at once.
+    ArchiveDay readDay(qsizetype index) const;
 
 private:
-    struct Member {
-        std::int32_t julianDay;
-        std::int32_t minute; // after midnight, MEZ; -1 when the name has none
-        std::uint32_t index; // in the archive
-    };
-
     ArchiveIntervals() = default;
-    void readMember(const Member& member, ArchiveDay& day);
+    void readMember(const IndexedMember& member, ArchiveDay& day, std::string& data) const;
     // Notes a member left out: by the printable form of its name, as long
     // as the day has room.
     template <class Fault>
     void skip(ArchiveDay& day, const QByteArray& member, Fault fault) const;
 
-    struct Zip;
-    std::unique_ptr<Zip> zip_;
+    std::unique_ptr<MemberReader> reader_;
     QString archiveName_; // printable, for messages
+    QString damage_;
     QList<QDate> days_;
-    // Members of each day, sorted by start time then by name; dayStarts_[i]
-    // is the first of day i, and one more marks the end.
-    std::vector<Member> members_;
-    std::vector<std::size_t> dayStarts_;
-    std::vector<char> buffer_; // MaxIntervalFileBytes + 1: one byte tells a member that lies about its size
+    qsizetype memberCount_ = 0;
 };
 
 } // namespace tropolux

@@ -339,15 +339,11 @@ QString ExportTargetProblem(const ExportTarget& target, const QString& archivePa
     return OutputNameProblem(target.output, target.replace);
 }
 
-ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, const ExportTarget& target,
-                           const ExportProgress& progress)
+namespace {
+
+ExportResult ExportIntervals(const QString& archivePath, const ArchiveIntervals* archive, QDate from, QDate to,
+                             const ExportTarget& target, const ExportProgress& progress, ExportResult result)
 {
-    ExportResult result;
-    if (const QString problem = ExportTargetProblem(target, archivePath); !problem.isEmpty()) {
-        result.failure = problem;
-        return result;
-    }
-    const std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(archivePath, from, to, &result.failure);
     if (!archive)
         return result;
     const QList<QDate>& days = archive->days();
@@ -360,19 +356,15 @@ ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, con
     }
     const DaySpan span{from.isValid() ? from : days.first(), to.isValid() ? to : days.last(), asked};
     const QString archiveName = PrintableName(QFileInfo(archivePath).fileName());
-    // libzip is not safe on two threads at once: one reads at a time, and
-    // the workers make the days ready beside each other.
-    std::mutex reading;
+    // A directory damaged part of the way: what lies before the damage is
+    // written, and the damage counts as something left out.
+    if (!archive->damage().isEmpty() && progress.skipped)
+        progress.skipped(archive->damage());
     DaysInOrder ahead(days.size(), [&](qsizetype index) {
-        ArchiveDay day;
-        {
-            const std::lock_guard lock(reading);
-            day = archive->readDay(index);
-        }
-        return MakeReady(std::move(day), archiveName, target);
+        return MakeReady(archive->readDay(index), archiveName, target);
     });
     qsizetype next = 0;
-    return WriteDays(archivePath, span, target, progress, [&]() -> ReadyDay {
+    ExportResult written = WriteDays(archivePath, span, target, progress, [&]() -> ReadyDay {
         if (next == days.size())
             return {};
         ReadyDay day = ahead.take();
@@ -381,6 +373,36 @@ ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, con
             progress.day(next, days.size());
         return day;
     });
+    if (written.written && !archive->damage().isEmpty())
+        ++written.skipped;
+    return written;
+}
+
+} // namespace
+
+ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, const ExportTarget& target,
+                           const ExportProgress& progress)
+{
+    ExportResult result;
+    if (const QString problem = ExportTargetProblem(target, archivePath); !problem.isEmpty()) {
+        result.failure = problem;
+        return result;
+    }
+    const std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(archivePath, from, to, &result.failure);
+    return ExportIntervals(archivePath, archive.get(), from, to, target, progress, result);
+}
+
+ExportResult ExportArchive(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to, const ExportTarget& target,
+                           const ExportProgress& progress)
+{
+    ExportResult result;
+    const QString archivePath = index->path();
+    if (const QString problem = ExportTargetProblem(target, archivePath); !problem.isEmpty()) {
+        result.failure = problem;
+        return result;
+    }
+    const std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(std::move(index), from, to, &result.failure);
+    return ExportIntervals(archivePath, archive.get(), from, to, target, progress, result);
 }
 
 ExportResult ExportDay(QDate day, const std::vector<DayInterval>& intervals, const QString& archivePath,

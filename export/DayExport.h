@@ -16,9 +16,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tropolux {
+
+class ArchiveIndex;
 
 enum class ExportFormat { NetCdf, Csv };
 
@@ -74,6 +77,9 @@ QString ExportTargetProblem(const ExportTarget& target, const QString& archivePa
 // Exports the interval files of `archivePath` from `from` to `to` (an
 // invalid date leaves that end open), one day at a time.
 ExportResult ExportArchive(const QString& archivePath, QDate from, QDate to, const ExportTarget& target,
+                           const ExportProgress& progress = {});
+// The same from the archive's index, read before (the window's).
+ExportResult ExportArchive(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to, const ExportTarget& target,
                            const ExportProgress& progress = {});
 
 // Exports one day's intervals as ReadDayIntervals gives them; `archivePath`

@@ -73,16 +73,6 @@ DayAndTime UtcStart(QDate day, int startMinute)
 
 } // namespace
 
-QString WeatherCodeWithoutEnclosing(const QString& item)
-{
-    if (item.size() < 2)
-        return item;
-    const QChar first = item.front();
-    if (first != item.back() || first.isLetterOrNumber() || first.isSpace())
-        return item;
-    return item.mid(1, item.size() - 2);
-}
-
 QByteArray DayTableCsvHeader(CsvDialect dialect)
 {
     const Syntax syntax = SyntaxOf(dialect);

@@ -48,10 +48,4 @@ QByteArray DayTableCsvHeader(CsvDialect dialect);
 // does it.
 QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals, CsvDialect dialect);
 
-// A weather code of item 6 or 7 as the file holds it, e.g. "'RA'", without
-// its pair of enclosing characters: "RA". A code whose first and last
-// characters are not one and the same mark (no letter, digit or blank)
-// stays as it is.
-QString WeatherCodeWithoutEnclosing(const QString& item);
-
 } // namespace tropolux

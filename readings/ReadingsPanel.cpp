@@ -1,5 +1,6 @@
 #include "readings/ReadingsPanel.h"
 
+#include "data/IntervalReader.h"
 #include "readings/WeatherCode.h"
 
 namespace tropolux {
@@ -8,12 +9,11 @@ namespace {
 
 const QString Indent = QStringLiteral("  ");
 
-// An item written with enclosing characters, such as 'RA', without them.
+// An item written with enclosing characters, such as 'RA', without them,
+// as the export writes it too.
 QString WithoutEnclosing(const QString& item)
 {
-    if (item.size() < 2)
-        return Indent;
-    return Indent + item.mid(1, item.size() - 2);
+    return Indent + WeatherCodeWithoutEnclosing(item);
 }
 
 } // namespace

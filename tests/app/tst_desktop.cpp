@@ -166,7 +166,9 @@ private slots:
         ViewerFolders folders;
         folders.makeArchive(FirstArchive(), QStringLiteral("Kaputt.zip"));
         // One member fewer in the count than the directory holds: the end
-        // records look sound, the directory does not (unzip refuses it too).
+        // records look sound, the directory does not. unzip extracts the
+        // members it met and then reports the damage; the calendar marks
+        // their day and the window tells of the damage.
         const QString archive = folders.workDir() + QStringLiteral("Kaputt.zip");
         QFile file(archive);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -187,7 +189,7 @@ private slots:
         QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
         QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
         QVERIFY(marks.wait());
-        QCOMPARE(form.Calendar1().markedDays(), QList<QDate>());
+        QCOMPARE(form.Calendar1().markedDays(), QList<QDate>{QDate(2009, 7, 3)});
         QTRY_COMPARE(messages.texts.size(), 1);
         QVERIFY2(messages.texts.first().contains(archive) && messages.texts.first().contains(QStringLiteral("beschädigt")),
                  qPrintable(messages.texts.first()));

@@ -63,15 +63,17 @@ private slots:
         QCOMPARE(ArchiveDays(archive).days, (QList<QDate>{QDate(2009, 6, 30), QDate(2009, 7, 3)}));
     }
 
-    void brokenArchivesHaveNoDays_data()
+    void brokenArchivesAreNamed_data()
     {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<bool>("atTheEnd"); // whether ArchiveProblem tells of it too
-        QTest::newRow("empty file") << QByteArray() << true;
-        QTest::newRow("text") << QByteArray("Tropolux_20090703123500.csv\n") << true;
-        QTest::newRow("local header only") << QByteArray("PK\x03\x04Tropolux_20090703123500.csv", 31) << true;
+        QTest::addColumn<QList<QDate>>("days");
+        QTest::newRow("empty file") << QByteArray() << true << QList<QDate>();
+        QTest::newRow("text") << QByteArray("Tropolux_20090703123500.csv\n") << true << QList<QDate>();
+        QTest::newRow("local header only") << QByteArray("PK\x03\x04Tropolux_20090703123500.csv", 31) << true
+                                           << QList<QDate>();
         QTest::newRow("end record pointing nowhere")
-            << QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\xff\xff\0\0\xff\xff\0\0\0\0", 22) << true;
+            << QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\xff\xff\0\0\xff\xff\0\0\0\0", 22) << true << QList<QDate>();
 
         // Sound end records over a directory that holds one member more
         // than they count: only reading the directory finds it.
@@ -90,13 +92,17 @@ private slots:
         const qsizetype end = counted.lastIndexOf(QByteArray("PK\x05\x06", 4));
         QVERIFY(end > 0);
         counted[end + 8] = counted[end + 10] = char(1);
-        QTest::newRow("count one short of the directory") << counted << false;
+        // unzip extracts both members and then reports the archive damaged:
+        // the days are those of the members met.
+        QTest::newRow("count one short of the directory")
+            << counted << false << QList<QDate>{QDate(2009, 7, 3), QDate(2009, 7, 4)};
     }
 
-    void brokenArchivesHaveNoDays()
+    void brokenArchivesAreNamed()
     {
         QFETCH(QByteArray, contents);
         QFETCH(bool, atTheEnd);
+        QFETCH(QList<QDate>, days);
         QTemporaryDir folder;
         const QString archive = folder.filePath(QStringLiteral("Tropolux.zip"));
         QFile file(archive);
@@ -106,10 +112,11 @@ private slots:
         const ArchiveDayList broken = ArchiveDays(archive);
         QCOMPARE(broken.problemAtTheEnd, atTheEnd);
         QCOMPARE(ArchiveProblem(archive).isEmpty(), !atTheEnd);
-        // No days, and a message that names the archive.
+        QCOMPARE(broken.days, days);
+        // A message that names the archive, and no days where no member was met.
         for (const QString& path : {archive, folder.filePath(QStringLiteral("Missing.zip")), folder.path()}) {
             const ArchiveDayList list = ArchiveDays(path);
-            QVERIFY(list.days.isEmpty());
+            QVERIFY(path == archive || list.days.isEmpty());
             QVERIFY(list.fault != ZipFault::None);
             QVERIFY2(list.problem.contains(path), qPrintable(list.problem));
         }

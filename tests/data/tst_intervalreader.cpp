@@ -228,6 +228,31 @@ private slots:
         QCOMPARE(badAmount.failure.item, 4);
     }
 
+    void amountAndRecordNameTheSameFault_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("quoted");
+        // The intensity is no number, the amount is: both readers stop at item 3.
+        QTest::newRow("item 3") << QByteArray("\"03.07.2009\",\"12:35:00\",a,0.21,") + CountItems() << 3 << "„a“";
+        QTest::newRow("item 4") << QByteArray("\"03.07.2009\",\"12:35:00\",2.5,valid,") + CountItems() << 4
+                                << "„valid“";
+    }
+    void amountAndRecordNameTheSameFault()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, item);
+        QFETCH(QString, quoted);
+        const QString path = write(text);
+        const auto amount = ReadIntervalAmount(path);
+        const auto record = ReadIntervalFile(path);
+        QVERIFY(!amount.ok() && !record.ok());
+        QCOMPARE(amount.failure.item, item);
+        QCOMPARE(record.failure.item, item);
+        QCOMPARE(amount.failure.message(), record.failure.message());
+        QVERIFY2(record.failure.message().contains(quoted), qPrintable(record.failure.message()));
+    }
+
     void numberForms_data()
     {
         // A number is an optional sign, digits with at most one point and an

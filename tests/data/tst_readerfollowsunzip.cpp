@@ -150,7 +150,8 @@ QString Printable(const QByteArrayList& names)
 
 // The reader against unzip for one archive: wherever unzip can read the
 // archive for extraction, the same names, no fault and the days of those
-// names; wherever it refuses, a fault and no days.
+// names; wherever it reports the archive damaged, a fault, and the days of
+// the names it still met before the damage, which it extracts.
 void CompareWithUnzip(const QString& archive, Difference difference)
 {
     const UnzipView unzip = ViewOfUnzip(archive);
@@ -164,7 +165,13 @@ void CompareWithUnzip(const QString& archive, Difference difference)
                                 .arg(Printable(reader.names), unzip.report.left(600));
     if (!Lists(unzip.extractExitCode)) {
         QVERIFY2(reader.fault != ZipFault::None, qPrintable(QStringLiteral("unzip refuses, the reader does not: ") + context));
-        QVERIFY2(reader.days.isEmpty(), qPrintable(context));
+        // Where it finds no directory, no member is met and no day marked.
+        if (reader.names.isEmpty()) {
+            QVERIFY2(reader.days.isEmpty(), qPrintable(context));
+            return;
+        }
+        QVERIFY2(reader.names == unzip.names, qPrintable(context));
+        QVERIFY2(reader.days == DaysOf(unzip.names), qPrintable(context));
         return;
     }
     QVERIFY2(Lists(unzip.listExitCode), qPrintable(context));

@@ -195,12 +195,15 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("code");
+        // The window's readings panel shows items 6 and 7 without their first
+        // and last character, whatever they are; the export writes the same.
         QTest::newRow("single quotes") << "'RA'" << "RA";
         QTest::newRow("empty pair") << "''" << "";
-        QTest::newRow("one quote alone") << "'" << "'";
-        QTest::newRow("unlike ends") << "'RA\"" << "'RA\"";
-        QTest::newRow("bare code") << "RA" << "RA";
-        QTest::newRow("letters at both ends") << "ARA" << "ARA";
+        QTest::newRow("one quote alone") << "'" << "";
+        QTest::newRow("nothing") << "" << "";
+        QTest::newRow("unlike ends") << "'RA\"" << "RA";
+        QTest::newRow("bare code") << "RA" << "";
+        QTest::newRow("letters at both ends") << "ARA" << "R";
         QTest::newRow("a list separator inside") << "'R;A'" << "R;A";
         QTest::newRow("umlaut inside") << "#Gewitter über#" << "Gewitter über";
     }

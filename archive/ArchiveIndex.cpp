@@ -1,0 +1,167 @@
+#include "archive/ArchiveIndex.h"
+
+#include "archive/ArchiveDays.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+namespace tropolux {
+
+namespace {
+
+// Reading again when the file changed under the reading, at most this often:
+// a file that never holds still is read as it was the last time.
+constexpr int MaxReadings = 3;
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// The day of the pattern "Tropolux_" + YYYYMMDD + "*" that takes `name`, as
+// unzip -C matches it: letter case ignored, anything after the date.
+std::optional<QDate> DayOfPattern(std::string_view name)
+{
+    constexpr std::string_view Prefix = "tropolux_";
+    if (name.size() < Prefix.size() + 8)
+        return std::nullopt;
+    for (std::size_t i = 0; i < Prefix.size(); ++i)
+        if (Lower(name[i]) != Prefix[i])
+            return std::nullopt;
+    int digits[8];
+    for (std::size_t i = 0; i < 8; ++i) {
+        const char c = name[Prefix.size() + i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        digits[i] = c - '0';
+    }
+    const QDate day(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5],
+                    digits[6] * 10 + digits[7]);
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
+// hhmm after "Tropolux_YYYYMMDD" as minutes after midnight, or -1.
+std::int16_t StartMinute(std::string_view name)
+{
+    if (name.size() < 21)
+        return -1;
+    int digits[4];
+    for (int i = 0; i < 4; ++i) {
+        const char c = name[17 + std::size_t(i)];
+        if (c < '0' || c > '9')
+            return -1;
+        digits[i] = c - '0';
+    }
+    const int hour = digits[0] * 10 + digits[1];
+    const int minute = digits[2] * 10 + digits[3];
+    return hour < 24 && minute < 60 ? std::int16_t(hour * 60 + minute) : std::int16_t(-1);
+}
+
+} // namespace
+
+std::optional<FileIdentity> FileIdentity::Of(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), std::int64_t(status.st_size),
+                        std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+QByteArray UnzipName(std::string_view name, std::uint8_t host)
+{
+    QByteArray unzipped(name.data(), qsizetype(name.size()));
+    if (host == ZipHostMsDos && !unzipped.contains('/'))
+        unzipped.replace('\\', '/');
+    return unzipped;
+}
+
+std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePath)
+{
+    const QString path = QFileInfo(archivePath).absoluteFilePath();
+    std::shared_ptr<ArchiveIndex> index;
+    for (int reading = 0; reading < MaxReadings; ++reading) {
+        index.reset(new ArchiveIndex);
+        index->path_ = path;
+        index->identity_ = FileIdentity::Of(path);
+
+        // Members in directory order, each with its day; grouped by day below.
+        std::vector<std::pair<std::int32_t, IndexedMember>> found;
+        std::set<QDate> intervalDays;
+        QDate lastIntervalDay;
+        QString why;
+        index->fault_ = ForEachZipMember(
+            path,
+            [&](const ZipMember& member) {
+                const std::optional<QDate> day = DayOfPattern(member.name);
+                if (!day || member.name.size() > std::numeric_limits<std::uint16_t>::max()
+                    || index->names_.size() + member.name.size() > std::numeric_limits<std::uint32_t>::max())
+                    return;
+                IndexedMember entry;
+                entry.localHeaderOffset = member.localHeaderOffset;
+                entry.size = member.size;
+                entry.compressedSize = member.compressedSize;
+                entry.crc32 = member.crc32;
+                entry.method = member.method;
+                entry.flags = member.flags;
+                entry.host = member.host;
+                entry.nameAt = std::uint32_t(index->names_.size());
+                entry.nameLength = std::uint16_t(member.name.size());
+                entry.startMinute = StartMinute(member.name);
+                const QByteArray unzipped = UnzipName(member.name, member.host);
+                entry.intervalFile = DayOfMemberName(std::string_view(unzipped.constData(), std::size_t(unzipped.size())))
+                    == day;
+                index->names_.insert(index->names_.end(), member.name.begin(), member.name.end());
+                found.emplace_back(std::int32_t(day->toJulianDay()), entry);
+                // A logger writes a day's members one after the other.
+                if (entry.intervalFile && *day != lastIntervalDay)
+                    intervalDays.insert(lastIntervalDay = *day);
+            },
+            &why);
+        if (index->fault_ != ZipFault::None) {
+            index->problem_ = ArchiveFaultText(path, index->fault_, why);
+            index->problemAtTheEnd_ = CheckZipEnd(path) != ZipFault::None;
+        }
+        // unzip extracts the members it met before a damaged part of the
+        // directory, and so do we; the problem says the rest is missing.
+        std::stable_sort(found.begin(), found.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        index->members_.reserve(found.size());
+        for (const auto& [julianDay, member] : found) {
+            if (index->julianDays_.empty() || index->julianDays_.back() != julianDay) {
+                index->julianDays_.push_back(julianDay);
+                index->dayStarts_.push_back(std::uint32_t(index->members_.size()));
+            }
+            index->members_.push_back(member);
+        }
+        index->dayStarts_.push_back(std::uint32_t(index->members_.size()));
+        index->names_.shrink_to_fit();
+        index->intervalDays_ = QList<QDate>(intervalDays.begin(), intervalDays.end());
+        if (index->identity_ == FileIdentity::Of(path))
+            break;
+    }
+    return index;
+}
+
+bool ArchiveIndex::current() const
+{
+    return identity_ && FileIdentity::Of(path_) == identity_;
+}
+
+std::span<const IndexedMember> ArchiveIndex::membersOf(QDate day) const
+{
+    const auto at = std::lower_bound(julianDays_.begin(), julianDays_.end(), std::int32_t(day.toJulianDay()));
+    if (at == julianDays_.end() || *at != day.toJulianDay())
+        return {};
+    const std::size_t d = std::size_t(at - julianDays_.begin());
+    return std::span<const IndexedMember>(members_.data() + dayStarts_[d], dayStarts_[d + 1] - dayStarts_[d]);
+}
+
+} // namespace tropolux

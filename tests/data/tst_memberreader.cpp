@@ -1,0 +1,181 @@
+// The archive's index and its member reader: what a member holds comes out
+// byte for byte, wherever the archive begins in its file; what is damaged
+// is named with its fault and costs only itself; and the index keeps the
+// days and names that unzip would extract.
+
+#include "archive/ArchiveIndex.h"
+#include "archive/MemberReader.h"
+#include "tools/fixtures/RawZipArchive.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace tropolux;
+using tropolux::fixtures::RawZipMember;
+
+namespace {
+
+const QDate Day(2009, 7, 3);
+
+QByteArray Contents(int minute)
+{
+    QByteArray text = QByteArrayLiteral("\"03.07.2009\",\"12:00:00\",1.5,0.125,61,'RA','RA',17\r\n");
+    for (int i = 0; i < 1024; ++i)
+        text += QByteArray::number((i * 7 + minute) % 13) + (i % 32 == 31 ? "\r\n" : ",");
+    return text;
+}
+
+QByteArray MemberName(int minute)
+{
+    return QStringLiteral("Tropolux_20090703%1%2.csv")
+        .arg(minute / 60, 2, 10, QLatin1Char('0'))
+        .arg(minute % 60, 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
+// What unzip writes for one member, to the byte.
+QByteArray UnzipPrints(const QString& archive, const QByteArray& name)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QString::fromLatin1(name)});
+    unzip.waitForFinished(60'000);
+    return unzip.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestMemberReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void membersReadAsWrittenAndFaultsAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("stub"); // bytes before the archive, offsets not moved
+        QTest::newRow("plain archive") << QByteArray();
+        QTest::newRow("4 KiB stub before it") << QByteArray(4096, 'S');
+    }
+    void membersReadAsWrittenAndFaultsAreNamed()
+    {
+        QFETCH(QByteArray, stub);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tropolux.zip"));
+
+        // Members by start minute, each with what it must give: its bytes,
+        // or a part of the fault's wording.
+        struct Case {
+            RawZipMember member;
+            QString fault; // empty: read as written
+        };
+        std::vector<Case> cases;
+        const auto add = [&](int minute, std::function<void(RawZipMember&)> change, const QString& fault) {
+            RawZipMember member(MemberName(minute), Contents(minute));
+            member.method = RawZipMember::Deflated;
+            change(member);
+            cases.push_back({member, fault});
+        };
+        add(0, [](RawZipMember&) {}, {});
+        add(5, [](RawZipMember& m) { m.method = RawZipMember::Stored; }, {});
+        add(10, [](RawZipMember& m) { m.checksumOf = "other bytes"; }, QStringLiteral("Prüfsumme"));
+        add(15, [](RawZipMember& m) { m.method = 12; }, QStringLiteral("unbekannten Verfahren (12)"));
+        add(20, [](RawZipMember& m) { m.encrypted = true; }, QStringLiteral("verschlüsselt"));
+        add(25, [](RawZipMember& m) { m.zeros = 3 << 20; m.declaredSize = 6000; },
+            QStringLiteral("größer als angegeben (angegeben 6000 Bytes"));
+        add(30, [](RawZipMember& m) { m.declaredSize = 5 << 20; }, QStringLiteral("zu groß (5242880 Bytes"));
+        add(35, [](RawZipMember&) {}, {}); // after all of them: still read
+        QList<RawZipMember> members;
+        for (const Case& each : cases)
+            members << each.member;
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(path, members, &error), qPrintable(error));
+        if (!stub.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray archive = file.readAll();
+            file.close();
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(stub + archive);
+        }
+
+        const ArchiveIndexPointer index = ArchiveIndex::Read(path);
+        QCOMPARE(index->fault(), ZipFault::None);
+        QCOMPARE(index->days(), QList<QDate>{Day});
+        QString problem;
+        const std::unique_ptr<MemberReader> reader = MemberReader::Open(index, &problem);
+        QVERIFY2(reader, qPrintable(problem));
+        const std::span<const IndexedMember> day = index->membersOf(Day);
+        QCOMPARE(day.size(), cases.size());
+        std::string data;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const QByteArray name = index->name(day[i]);
+            QCOMPARE(name, cases[i].member.name);
+            const QString fault = reader->read(day[i], data);
+            if (cases[i].fault.isEmpty()) {
+                QVERIFY2(fault.isEmpty(), qPrintable(name + ": " + fault));
+                QCOMPARE(QByteArray::fromStdString(data), cases[i].member.data);
+                // And what unzip extracts is the same.
+                QCOMPARE(QByteArray::fromStdString(data), UnzipPrints(path, name));
+            } else {
+                QVERIFY2(fault.contains(cases[i].fault), qPrintable(name + ": " + fault));
+                QVERIFY(data.empty());
+            }
+        }
+    }
+
+    void indexTakesNamesAsUnzipWritesThem()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tropolux.zip"));
+        QList<RawZipMember> members = {
+            RawZipMember(MemberName(0), Contents(0)),
+            // Taken by the day's pattern, but unzip writes it into a folder.
+            RawZipMember("Tropolux_20090703/Tropolux_200907030005.csv", Contents(5)),
+            RawZipMember("Tropolux_200907040010.txt", Contents(10)),
+            RawZipMember("TROPOLUX_200907050015.CSV", Contents(15)),
+        };
+        QString error;
+        QVERIFY2(fixtures::WriteRawZipArchive(path, members, &error), qPrintable(error));
+        const ArchiveIndexPointer index = ArchiveIndex::Read(path);
+        QCOMPARE(index->fault(), ZipFault::None);
+        // The .txt member's day has no interval file; the upper case one has.
+        QCOMPARE(index->days(), (QList<QDate>{Day, QDate(2009, 7, 5)}));
+        const std::span<const IndexedMember> day = index->membersOf(Day);
+        QCOMPARE(day.size(), std::size_t(2));
+        QVERIFY(day[0].intervalFile);
+        QVERIFY(!day[1].intervalFile);
+        QCOMPARE(index->membersOf(QDate(2009, 7, 4)).size(), std::size_t(1));
+        QVERIFY(!index->membersOf(QDate(2009, 7, 4))[0].intervalFile);
+        QCOMPARE(index->membersOf(QDate(2009, 7, 6)).size(), std::size_t(0));
+
+        // Backslashes are folder separators only in names written on MS-DOS.
+        QCOMPARE(UnzipName("Tropolux_20090703\\a.csv", ZipHostMsDos), QByteArray("Tropolux_20090703/a.csv"));
+        QCOMPARE(UnzipName("Tropolux_20090703\\a.csv", 3), QByteArray("Tropolux_20090703\\a.csv"));
+        QCOMPARE(UnzipName("x/Tropolux_20090703\\a.csv", ZipHostMsDos), QByteArray("x/Tropolux_20090703\\a.csv"));
+    }
+
+    void changedFileIsReadAgain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tropolux.zip"));
+        QVERIFY(fixtures::WriteRawZipArchive(path, {RawZipMember(MemberName(0), Contents(0))}));
+        const ArchiveIndexPointer index = ArchiveIndex::Read(path);
+        QVERIFY(index->current());
+        QTest::qWait(20); // a later time stamp, whatever the file system's granularity
+        QVERIFY(fixtures::WriteRawZipArchive(path + QStringLiteral(".new"),
+                                             {RawZipMember(MemberName(0), Contents(0)), RawZipMember(MemberName(5), Contents(5))}));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
+        QVERIFY(!index->current());
+        QString problem;
+        // The reader reads no member of a file that is not the one indexed.
+        QVERIFY(!MemberReader::Open(index, &problem));
+        QVERIFY2(problem.contains(QStringLiteral("geändert")), qPrintable(problem));
+        QCOMPARE(ArchiveIndex::Read(path)->membersOf(Day).size(), std::size_t(2));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMemberReader)
+#include "tst_memberreader.moc"
