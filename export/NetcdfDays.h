@@ -1,8 +1,10 @@
 #pragma once
 
-// Days of intervals in one CF-1.10 netCDF-4 file, written through the
+// Days of intervals in one CF-1.10 netCDF-4 file, laid out through the
 // netCDF C library: the time dimension is unlimited, so that an export of
-// years appends one day after the other and holds no more than one.
+// years appends one day after the other and holds no more than a chunk of
+// each variable. The variables along time are written a whole deflated
+// chunk at a time past the library's pipeline (ChunkColumn).
 //
 // Layout (ncdump -h of a written file in the README):
 //   time(time)                 interval start, minutes since 1970-01-01 UTC
