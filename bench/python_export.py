@@ -1,41 +1,45 @@
 #!/usr/bin/python3
 """The export's yardstick in Python: the same work as `tropolux export` to
-netCDF, done the plain Python way. zipfile reads every interval file of the
-archive, the csv module splits it, numpy holds a day, netCDF4 writes the same
-variables with the same chunks and compression, one day at a time (texts as
-character arrays of 32 and 128 bytes).
+netCDF, written the fast Python way. zipfile lists the archive; each member
+is inflated by zlib straight from the mapped archive and its checksum taken
+(zipfile's own reader costs twice as much a member); numpy parses a whole
+day's counts in one call (np.fromstring on the day's joined count lines) and
+holds the day; netCDF4 writes the same variables with the same chunks,
+shuffle and deflate level, one day at a time.
 
     bench/python_export.py ARCHIVE OUTPUT.nc [--limit N]
 
 --limit N reads only the first N interval files (in the order of their
-names), for a run that fits the benchmark's time; the figure per member is
-then scaled. Prints {"members": N, "listing_seconds": L, "seconds": S} as
-JSON: L for opening the archive and listing its members, which every run
-pays once, S for reading and writing the N members.
+names), for a short run. Prints {"members": N, "listing_seconds": L,
+"seconds": S, "cpu_seconds": C} as JSON: L for opening the archive and
+listing its members, S and C the wall and processor time of the whole run.
 """
 
 import argparse
-import csv
 import datetime
-import io
 import json
+import mmap
 import re
+import struct
 import sys
 import time
+import warnings
 import zipfile
+import zlib
 
 import netCDF4
 import numpy as np
 
 NAME = re.compile(r"(?i)^tropolux_(\d{8})(\d{2})(\d{2})[^/\\]*\.csv$")
 EPOCH = datetime.date(1970, 1, 1)
+DEFLATE_LEVEL = 2  # the export's
 
 
 def members(archive, limit):
     found = []
     for info in archive.infolist():
         match = NAME.match(info.filename)
-        if not match:
+        if not match or info.file_size > 1 << 20 or info.compress_type != zipfile.ZIP_DEFLATED:
             continue
         try:
             day = datetime.datetime.strptime(match.group(1), "%Y%m%d").date()
@@ -56,7 +60,7 @@ def create(path, source):
     nc.createDimension("member_length", 128)
     nc.Conventions = "CF-1.10"
     nc.source = source
-    deflate = dict(zlib=True, complevel=1, shuffle=True)
+    deflate = dict(zlib=True, complevel=DEFLATE_LEVEL, shuffle=True)
     t = nc.createVariable("time", "i4", ("time",), chunksizes=(4096,), **deflate)
     t.units = "minutes since 1970-01-01 00:00:00"
     t.calendar = "standard"
@@ -70,41 +74,46 @@ def create(path, source):
     for name, length, width in (("weather_code_2", "code_length", 32), ("weather_code_3", "code_length", 32),
                                 ("member", "member_length", 128)):
         text = nc.createVariable(name, "S1", ("time", length), chunksizes=(4096, width), zlib=True,
-                                 complevel=1)
+                                 complevel=DEFLATE_LEVEL)
         text._Encoding = "utf-8"
+    # Raw values in, no masking or conversion on the way.
+    nc.set_auto_maskandscale(False)
     return nc
 
 
 def unenclosed(code):
-    if len(code) >= 2 and code[0] == code[-1] and not code[0].isalnum() and not code[0].isspace():
+    if len(code) >= 2 and code[:1] == code[-1:] and not code[:1].isalnum() and not code[:1].isspace():
         return code[1:-1]
     return code
 
 
-def write_day(nc, day, rows, written):
-    n = len(rows)
+def write_day(nc, day, minutes, texts, names, written):
+    """One day: the first line of each file split in Python, the 1024 counts
+    of all its files parsed by numpy in one call."""
+    n = len(texts)
     end = written + n
-    start = np.array([((day - EPOCH).days * 1440 + minute - 60) for minute, *_ in rows], dtype=np.int32)
+    heads, bodies = [], []
+    for text in texts:
+        head, _, body = text.partition(b"\r\n")
+        heads.append(head.split(b","))
+        bodies.append(body)
+    counts = np.fromstring(b"".join(bodies).replace(b"\r\n", b","), dtype=np.int32, sep=",")
+    # The file runs from the fastest class down; row 0 here is class 1.
+    counts = counts.reshape(n, 32, 32)[:, ::-1, :]
+    start = np.array(minutes, dtype=np.int32) + np.int32(((day - EPOCH).days * 1440) - 60)
     nc["time"][written:end] = start
     nc["time_bnds"][written:end, :] = np.stack([start, start + 5], axis=1)
-    nc["number_of_particles"][written:end, :, :] = np.stack([r[2] for r in rows])
-    nc["intensity"][written:end] = np.array([r[1][2] for r in rows], dtype=np.float32)
-    nc["amount"][written:end] = np.array([r[1][3] for r in rows], dtype=np.float32)
-    nc["weather_code"][written:end] = np.array([r[1][4] for r in rows], dtype=np.int16)
-    nc["particle_count"][written:end] = np.array([r[1][7] for r in rows], dtype=np.int32)
-    nc["weather_code_2"][written:end] = np.array([r[1][5] for r in rows], dtype="S32")
-    nc["weather_code_3"][written:end] = np.array([r[1][6] for r in rows], dtype="S32")
-    nc["member"][written:end] = np.array([r[3] for r in rows], dtype="S128")
+    nc["number_of_particles"][written:end, :, :] = counts
+    nc["intensity"][written:end] = np.array([h[2] for h in heads], dtype=np.float32)
+    nc["amount"][written:end] = np.array([h[3] for h in heads], dtype=np.float32)
+    nc["weather_code"][written:end] = np.array([h[4] for h in heads], dtype=np.int16)
+    nc["particle_count"][written:end] = np.array([h[7] for h in heads], dtype=np.int32)
+    nc["weather_code_2"][written:end] = netCDF4.stringtochar(
+        np.array([unenclosed(h[5].strip()) for h in heads], dtype="S32"))
+    nc["weather_code_3"][written:end] = netCDF4.stringtochar(
+        np.array([unenclosed(h[6].strip()) for h in heads], dtype="S32"))
+    nc["member"][written:end] = netCDF4.stringtochar(np.array(names, dtype="S128"))
     return end
-
-
-def parse(text):
-    items = [item for row in csv.reader(io.StringIO(text)) for item in row if item.strip() != ""]
-    record = [items[0], items[1], float(items[2]), float(items[3]), int(items[4]),
-              unenclosed(items[5].strip()), unenclosed(items[6].strip()), int(items[7])]
-    # The file runs from the fastest class down; row 0 here is class 1.
-    counts = np.array([int(c) for c in items[8:8 + 1024]], dtype=np.int32).reshape(32, 32)[::-1]
-    return record, counts
 
 
 def main():
@@ -113,28 +122,39 @@ def main():
     parser.add_argument("output")
     parser.add_argument("--limit", type=int, default=0)
     arguments = parser.parse_args()
+    # np.fromstring's text mode is what numpy has for this; its warning is
+    # about the binary mode.
+    warnings.simplefilter("ignore", DeprecationWarning)
     started = time.perf_counter()
-    with zipfile.ZipFile(arguments.archive) as archive:
+    cpu_started = time.process_time()
+    with open(arguments.archive, "rb") as file, zipfile.ZipFile(file) as archive:
         listed = members(archive, arguments.limit)
         listing = time.perf_counter() - started
-        started = time.perf_counter()
+        data = mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ)
         nc = create(arguments.output, arguments.archive)
         written = 0
-        day, rows = None, []
+        day, minutes, texts, names = None, [], [], []
         for member_day, minute, info in listed:
-            if member_day != day and rows:
-                written = write_day(nc, day, rows, written)
-                rows = []
+            if member_day != day and texts:
+                written = write_day(nc, day, minutes, texts, names, written)
+                minutes, texts, names = [], [], []
             day = member_day
-            if info.file_size > 1 << 20:
+            # The member's data follow its local header.
+            offset = info.header_offset
+            name_length, extra_length = struct.unpack_from("<HH", data, offset + 26)
+            offset += 30 + name_length + extra_length
+            text = zlib.decompress(data[offset:offset + info.compress_size], -15)
+            if zlib.crc32(text) != info.CRC:
                 continue
-            record, counts = parse(archive.read(info).decode("utf-8"))
-            rows.append((minute, record, counts, info.filename))
-        if rows:
-            written = write_day(nc, day, rows, written)
+            minutes.append(minute)
+            texts.append(text)
+            names.append(info.orig_filename.encode("utf-8"))
+        if texts:
+            written = write_day(nc, day, minutes, texts, names, written)
         nc.close()
-    json.dump({"members": written, "listing_seconds": listing, "seconds": time.perf_counter() - started},
-              sys.stdout)
+        data.close()
+    json.dump({"members": written, "listing_seconds": listing, "seconds": time.perf_counter() - started,
+               "cpu_seconds": time.process_time() - cpu_started}, sys.stdout)
     print()
 
 

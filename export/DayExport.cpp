@@ -15,9 +15,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -27,13 +28,24 @@ namespace tropolux {
 
 namespace {
 
+// A day made ready beside the writing: what is left out of it, named, and
+// its intervals in the output's form.
+struct ReadyDay {
+    QDate day;
+    QStringList skipped;      // a message for each member left out, in order
+    qsizetype skippedCount = 0;
+    qsizetype intervals = 0;  // with a reading, to be written
+    NetcdfRecords records;    // for netCDF
+    QByteArray rows;          // for CSV
+};
+
 // The days in one of the two formats, written to the output file.
 class DaySink {
 public:
     virtual ~DaySink() = default;
     virtual OutputFile::Writer writer() const = 0;
     virtual bool open(OutputFile& file) = 0;
-    virtual bool append(QDate day, const std::vector<DayInterval>& intervals) = 0;
+    virtual bool append(const ReadyDay& day) = 0;
     virtual bool close(OutputFile& file) = 0;
     virtual QString error() const = 0;
 };
@@ -49,10 +61,7 @@ public:
         file.opened();
         return true;
     }
-    bool append(QDate day, const std::vector<DayInterval>& intervals) override
-    {
-        return file_.appendDay(day, intervals);
-    }
+    bool append(const ReadyDay& day) override { return file_.appendRecords(day.records); }
     bool close(OutputFile& file) override { return file_.close() && file.closed(failure_); }
     QString error() const override { return failure_.isEmpty() ? file_.error() : failure_; }
 
@@ -72,10 +81,7 @@ public:
         fd_ = file.descriptor();
         return write(DayTableCsvHeader(dialect_));
     }
-    bool append(QDate day, const std::vector<DayInterval>& intervals) override
-    {
-        return write(DayTableCsvRows(day, intervals, dialect_));
-    }
+    bool append(const ReadyDay& day) override { return write(day.rows); }
     bool close(OutputFile&) override { return true; }
     QString error() const override
     {
@@ -149,29 +155,39 @@ void Tell(const ExportProgress& progress, const QString& message)
         progress.skipped(message);
 }
 
-// Names and counts what a day leaves out, and takes out the intervals that
-// netCDF cannot hold: either format holds the same intervals.
-void LeaveOut(ArchiveDay& day, const QString& archiveName, ExportResult& result, const ExportProgress& progress)
+// Names and counts what a day leaves out, takes out the intervals that
+// netCDF cannot hold, so that either format holds the same intervals, and
+// puts the rest in the output's form. Touches nothing but the day: it runs
+// on the threads that read.
+ReadyDay MakeReady(ArchiveDay day, const QString& archiveName, const ExportTarget& target)
 {
-    for (const QString& message : day.skipped) {
-        ++result.skipped;
-        Tell(progress, message);
-    }
+    ReadyDay ready;
+    ready.day = day.day;
+    ready.skipped = std::move(day.skipped);
+    ready.skippedCount = ready.skipped.size();
     if (day.unnamed > 0) {
-        result.skipped += day.unnamed;
-        Tell(progress, QStringLiteral("Vom %1 werden %2 weitere Dateien übergangen.")
-                           .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))
-                           .arg(day.unnamed));
+        ready.skippedCount += day.unnamed;
+        ready.skipped << QStringLiteral("Vom %1 werden %2 weitere Dateien übergangen.")
+                             .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))
+                             .arg(day.unnamed);
     }
     std::erase_if(day.intervals, [&](const DayInterval& interval) {
         const QString problem = NetcdfFieldProblem(interval);
         if (problem.isEmpty())
             return false;
-        ++result.skipped;
-        Tell(progress, QStringLiteral("Archiv „%1“, Datei „%2“: %3. Sie wird übergangen.")
-                           .arg(archiveName, PrintableName(interval.fileName), problem));
+        ++ready.skippedCount;
+        ready.skipped << QStringLiteral("Archiv „%1“, Datei „%2“: %3. Sie wird übergangen.")
+                             .arg(archiveName, PrintableName(interval.fileName), problem);
         return true;
     });
+    ready.intervals = static_cast<qsizetype>(day.intervals.size());
+    if (ready.intervals == 0)
+        return ready;
+    if (target.format == ExportFormat::Csv)
+        ready.rows = DayTableCsvRows(day.day, day.intervals, target.csvDialect);
+    else
+        ready.records = MakeNetcdfRecords(day.day, day.intervals);
+    return ready;
 }
 
 // Writes the days that `next` hands out, one at a time, until it gives an
@@ -181,7 +197,6 @@ ExportResult WriteDays(const QString& archivePath, const DaySpan& span, const Ex
                        const ExportProgress& progress, NextDay next)
 {
     ExportResult result;
-    const QString archiveName = PrintableName(QFileInfo(archivePath).fileName());
     OutputFile file(target.output, progress.hidden);
     const std::unique_ptr<DaySink> sink = MakeSink(target, archivePath, span.first, span.last);
     if (!file.create(sink->writer(), result.failure))
@@ -190,16 +205,18 @@ ExportResult WriteDays(const QString& archivePath, const DaySpan& span, const Ex
         result.failure = sink->error();
         return result;
     }
-    for (ArchiveDay day = next(); day.day.isValid(); day = next()) {
-        LeaveOut(day, archiveName, result, progress);
-        if (day.intervals.empty())
+    for (ReadyDay day = next(); day.day.isValid(); day = next()) {
+        for (const QString& message : std::as_const(day.skipped))
+            Tell(progress, message);
+        result.skipped += day.skippedCount;
+        if (day.intervals == 0)
             continue;
-        if (!sink->append(day.day, day.intervals)) {
+        if (!sink->append(day)) {
             result.failure = sink->error();
             return result;
         }
         ++result.days;
-        result.intervals += static_cast<qsizetype>(day.intervals.size());
+        result.intervals += day.intervals;
     }
     if (!sink->close(file)) {
         result.failure = sink->error();
@@ -207,7 +224,7 @@ ExportResult WriteDays(const QString& archivePath, const DaySpan& span, const Ex
     }
     if (result.intervals == 0) {
         result.failure = QStringLiteral("Im Archiv „%1“ gibt es%2 keine lesbare Intervalldatei; es wird nichts geschrieben.")
-                             .arg(archiveName, span.asked);
+                             .arg(PrintableName(QFileInfo(archivePath).fileName()), span.asked);
         return result;
     }
     result.written = file.place(target.replace, result.failure);
@@ -220,58 +237,80 @@ ExportResult WriteDays(const QString& archivePath, const DaySpan& span, const Ex
     return result;
 }
 
-// Unpacking and reading the next days beside the writing of this one: the
-// two take about as long, and a machine has two cores at least. At most
-// `Ahead` days wait, so memory stays that of a few days.
-class DaysAhead {
+// The days read and made ready on every core, handed out in their order:
+// a worker takes the next day not yet taken, reads and unpacks its members,
+// and puts it in the output's form (MakeReady), while the writer writes the
+// days before. At most `Ahead` days are taken beyond the one the writer
+// waits for, so memory stays that of a few days, however long the range.
+class DaysInOrder {
 public:
-    explicit DaysAhead(const ArchiveIntervals& archive) : archive_(archive), reader_([this] { read(); }) {}
+    // `make` is called with each index from 0 to `count` - 1, on the
+    // workers, several at a time.
+    DaysInOrder(qsizetype count, std::function<ReadyDay(qsizetype)> make)
+        : count_(count), make_(std::move(make)), slots_(Ahead)
+    {
+        for (unsigned w = 0; w < Workers(); ++w)
+            workers_.emplace_back([this] { work(); });
+    }
 
-    ~DaysAhead()
+    ~DaysInOrder()
     {
         {
             const std::lock_guard lock(mutex_);
             stopped_ = true;
         }
         changed_.notify_all();
-        reader_.join();
+        for (std::thread& worker : workers_)
+            worker.join();
     }
 
     // The next day, in order; waits for it.
-    ArchiveDay take()
+    ReadyDay take()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !days_.empty(); });
-        ArchiveDay day = std::move(days_.front());
-        days_.pop_front();
+        std::optional<ReadyDay>& slot = slots_[static_cast<std::size_t>(taken_ % Ahead)];
+        changed_.wait(lock, [&] { return slot.has_value(); });
+        ReadyDay day = std::move(*slot);
+        slot.reset();
+        ++taken_;
         lock.unlock();
         changed_.notify_all();
         return day;
     }
 
 private:
-    static constexpr std::size_t Ahead = 2;
+    static constexpr qsizetype Ahead = 6;
 
-    void read()
+    // One for each core, at least two: one can read while the other waits
+    // for the disk.
+    static unsigned Workers() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
+
+    void work()
     {
-        for (qsizetype i = 0; i < archive_.days().size(); ++i) {
-            ArchiveDay day = archive_.readDay(i);
+        for (;;) {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stopped_ || days_.size() < Ahead; });
-            if (stopped_)
+            changed_.wait(lock, [this] { return stopped_ || next_ == count_ || next_ < taken_ + Ahead; });
+            if (stopped_ || next_ == count_)
                 return;
-            days_.push_back(std::move(day));
+            const qsizetype index = next_++;
+            lock.unlock();
+            ReadyDay day = make_(index);
+            lock.lock();
+            slots_[static_cast<std::size_t>(index % Ahead)] = std::move(day);
             lock.unlock();
             changed_.notify_all();
         }
     }
 
-    const ArchiveIntervals& archive_;
+    const qsizetype count_;
+    const std::function<ReadyDay(qsizetype)> make_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<ArchiveDay> days_;
+    std::vector<std::optional<ReadyDay>> slots_; // day i waits in slot i % Ahead
+    qsizetype next_ = 0;  // the first day no worker has taken
+    qsizetype taken_ = 0; // the first day the writer has not taken
     bool stopped_ = false;
-    std::thread reader_; // last: starts once the rest is there
+    std::vector<std::thread> workers_; // last: they start once the rest is there
 };
 
 bool SameFile(const QString& a, const QString& b)
@@ -316,16 +355,19 @@ ExportResult ExportIntervals(const QString& archivePath, const ArchiveIntervals*
         return result;
     }
     const DaySpan span{from.isValid() ? from : days.first(), to.isValid() ? to : days.last(), asked};
+    const QString archiveName = PrintableName(QFileInfo(archivePath).fileName());
     // A directory damaged part of the way: what lies before the damage is
     // written, and the damage counts as something left out.
     if (!archive->damage().isEmpty() && progress.skipped)
         progress.skipped(archive->damage());
-    DaysAhead ahead(*archive);
+    DaysInOrder ahead(days.size(), [&](qsizetype index) {
+        return MakeReady(archive->readDay(index), archiveName, target);
+    });
     qsizetype next = 0;
-    ExportResult written = WriteDays(archivePath, span, target, progress, [&]() -> ArchiveDay {
+    ExportResult written = WriteDays(archivePath, span, target, progress, [&]() -> ReadyDay {
         if (next == days.size())
             return {};
-        ArchiveDay day = ahead.take();
+        ReadyDay day = ahead.take();
         ++next;
         if (progress.day)
             progress.day(next, days.size());
@@ -372,7 +414,8 @@ ExportResult ExportDay(QDate day, const std::vector<DayInterval>& intervals, con
         return result;
     }
     bool handedOut = false;
-    return WriteDays(archivePath, {day, day, AskedRange(day, day)}, target, progress, [&]() -> ArchiveDay {
+    const QString archiveName = PrintableName(QFileInfo(archivePath).fileName());
+    return WriteDays(archivePath, {day, day, AskedRange(day, day)}, target, progress, [&]() -> ReadyDay {
         if (handedOut)
             return {};
         handedOut = true;
@@ -398,7 +441,7 @@ ExportResult ExportDay(QDate day, const std::vector<DayInterval>& intervals, con
                 whole.skipped << QStringLiteral("„%1“ trägt keine gültige Anfangszeit im Namen und wird nicht exportiert.")
                                      .arg(PrintableName(interval.fileName));
         }
-        return whole;
+        return MakeReady(std::move(whole), archiveName, target);
     });
 }
 

@@ -7,6 +7,11 @@
 
 #include <QFile>
 
+#include "export/ChunkColumn.h"
+
+#include <H5Dpublic.h>
+#include <H5Fpublic.h>
+#include <H5Ppublic.h>
 #include <H5public.h>
 #include <netcdf.h>
 
@@ -66,14 +71,21 @@ std::int32_t ContinuedVelocityStepTenths(int j)
 }
 
 // Chunks of a day of 288 intervals: a whole day of counts is 1.2 MB before
-// compression, one write and mostly zeros; single values come in chunks
-// of two weeks. Deflate at level 1 after the byte shuffle takes the counts'
-// zeros at little cost; higher levels save a few per cent for twice the time.
+// compression and mostly zeros; single values come in chunks of two weeks.
+// Deflate after the byte shuffle takes the counts' zeros at little cost.
+// libdeflate's level 2 is its fastest here (its level 1 searches
+// differently and took twice as long) and packs the counts a quarter
+// tighter than zlib's level 1; higher levels save a few per cent more for
+// more time.
 constexpr std::size_t CountChunkIntervals = 288;
 constexpr std::size_t ValueChunkIntervals = 4096;
-constexpr int DeflateLevel = 1;
-constexpr std::size_t CachedCountChunks = 2;
-constexpr std::size_t CachedValueBytes = 256 * 1024;
+constexpr int DeflateLevel = 2;
+
+// The variables along time as HDF5 names them, in the order of
+// NetcdfDays::Variables.
+constexpr const char* ColumnNames[] = {"time",   "time_bnds",      "number_of_particles", "intensity",
+                                       "amount", "particle_count", "weather_code",        "weather_code_2",
+                                       "weather_code_3", "member"};
 
 // The length of the well-formed UTF-8 character at `at` (Unicode's table
 // of well-formed byte sequences: no overlong forms, no surrogates, nothing
@@ -145,8 +157,11 @@ std::span<const WeatherCodeFlag> WeatherCodeFlags()
     return WeatherCodes;
 }
 
+NetcdfDays::NetcdfDays() = default;
+
 NetcdfDays::~NetcdfDays()
 {
+    columns_.clear();
     if (ncid_ >= 0)
         nc_close(ncid_);
 }
@@ -159,6 +174,23 @@ bool NetcdfDays::check(int status, const char* what)
         error_ = QStringLiteral("Die netCDF-Datei „%1“ ließ sich nicht schreiben (%2): %3.")
                      .arg(PrintableName(shownAs_), QString::fromLatin1(what), QString::fromLocal8Bit(nc_strerror(status)));
     return false;
+}
+
+void NetcdfDays::putText(int var, const char* name, const QString& value)
+{
+    const QByteArray bytes = value.toUtf8();
+    check(nc_put_att_text(ncid_, var, name, static_cast<size_t>(bytes.size()), bytes.constData()), name);
+}
+
+void NetcdfDays::putNumber(int var, const char* name, double value)
+{
+    check(nc_put_att_double(ncid_, var, name, NC_DOUBLE, 1, &value), name);
+}
+
+void NetcdfDays::defineVariable(const char* name, int type, std::initializer_list<int> dims, int* var)
+{
+    const std::vector<int> ids(dims);
+    check(nc_def_var(ncid_, name, type, static_cast<int>(ids.size()), ids.data(), var), name);
 }
 
 bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const QString& shownAs)
@@ -174,149 +206,185 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const Q
     shownAs_ = shownAs;
     if (!check(nc_create(QFile::encodeName(path).constData(), NC_NETCDF4 | NC_CLOBBER, &ncid_), "nc_create"))
         return false;
+    const QByteArray stationName = header.station.name.trimmed().toUtf8();
+    const Dimensions dims = defineDimensions(stationName);
+    describeFile(header, stationName);
+    defineTime(dims);
+    const ClassAxes axes = defineClassAxes(dims);
+    defineCounts(dims);
+    defineReadings(dims);
+    defineTexts(dims);
+    const StationVariables station = defineStation(dims);
+    chooseStorage();
+    if (!failed())
+        check(nc_enddef(ncid_), "nc_enddef");
+    writeClassAxes(axes);
+    writeStation(station, stationName, header.station);
+    openColumns(path);
+    return !failed();
+}
+
+NetcdfDays::Dimensions NetcdfDays::defineDimensions(const QByteArray& stationName)
+{
+    Dimensions dims{};
+    if (failed())
+        return dims;
     const int id = ncid_;
-    bool ok = true;
-    const auto text = [&](int var, const char* name, const QString& value) {
-        const QByteArray bytes = value.toUtf8();
-        ok = ok && check(nc_put_att_text(id, var, name, static_cast<size_t>(bytes.size()), bytes.constData()), name);
-    };
-    const auto define = [&](const char* name, nc_type type, std::initializer_list<int> dims, int* var) {
-        const std::vector<int> ids(dims);
-        ok = ok && check(nc_def_var(id, name, type, static_cast<int>(ids.size()), ids.data(), var), name);
-    };
+    check(nc_def_dim(id, "time", NC_UNLIMITED, &dims.time), "time");
+    check(nc_def_dim(id, "velocity_class", Classes, &dims.velocity), "velocity_class");
+    check(nc_def_dim(id, "diameter_class", Classes, &dims.diameter), "diameter_class");
+    check(nc_def_dim(id, "nv", 2, &dims.nv), "nv");
+    check(nc_def_dim(id, "code_length", MaxWeatherCodeBytes, &dims.codeLength), "code_length");
+    check(nc_def_dim(id, "member_length", MaxMemberNameBytes, &dims.memberLength), "member_length");
+    check(nc_def_dim(id, "name_strlen", std::max<size_t>(1, stationName.size()), &dims.nameLength), "name_strlen");
+    return dims;
+}
 
-    int time = 0, nv = 0, velocityDim = 0, diameterDim = 0, codeLength = 0, memberLength = 0;
-    ok = ok && check(nc_def_dim(id, "time", NC_UNLIMITED, &time), "time");
-    ok = ok && check(nc_def_dim(id, "velocity_class", Classes, &velocityDim), "velocity_class");
-    ok = ok && check(nc_def_dim(id, "diameter_class", Classes, &diameterDim), "diameter_class");
-    ok = ok && check(nc_def_dim(id, "nv", 2, &nv), "nv");
-    ok = ok && check(nc_def_dim(id, "code_length", MaxWeatherCodeBytes, &codeLength), "code_length");
-    ok = ok && check(nc_def_dim(id, "member_length", MaxMemberNameBytes, &memberLength), "member_length");
+void NetcdfDays::describeFile(const NetcdfHeader& header, const QByteArray& stationName)
+{
+    if (failed())
+        return;
     const StationInfo& station = header.station;
-    const QByteArray stationName = station.name.trimmed().toUtf8();
-    int nameLength = 0;
-    ok = ok && check(nc_def_dim(id, "name_strlen", std::max<size_t>(1, stationName.size()), &nameLength), "name_strlen");
-
-    text(NC_GLOBAL, "Conventions", QStringLiteral("CF-1.10"));
-    text(NC_GLOBAL, "featureType", QStringLiteral("timeSeries"));
-    text(NC_GLOBAL, "title",
+    putText(NC_GLOBAL, "Conventions", QStringLiteral("CF-1.10"));
+    putText(NC_GLOBAL, "featureType", QStringLiteral("timeSeries"));
+    putText(NC_GLOBAL, "title",
          stationName.isEmpty()
              ? QStringLiteral("Tropolux Wettersensor: Niederschlag in Fünf-Minuten-Intervallen")
              : QStringLiteral("Tropolux Wettersensor, Station %1: Niederschlag in Fünf-Minuten-Intervallen")
                    .arg(station.name.trimmed()));
     if (!station.institution.trimmed().isEmpty())
-        text(NC_GLOBAL, "institution", station.institution.trimmed());
-    text(NC_GLOBAL, "source", header.source);
-    text(NC_GLOBAL, "history", header.history);
-    text(NC_GLOBAL, "first_day", header.firstDay.toString(Qt::ISODate));
-    text(NC_GLOBAL, "last_day", header.lastDay.toString(Qt::ISODate));
-    text(NC_GLOBAL, "comment",
+        putText(NC_GLOBAL, "institution", station.institution.trimmed());
+    putText(NC_GLOBAL, "source", header.source);
+    putText(NC_GLOBAL, "history", header.history);
+    putText(NC_GLOBAL, "first_day", header.firstDay.toString(Qt::ISODate));
+    putText(NC_GLOBAL, "last_day", header.lastDay.toString(Qt::ISODate));
+    putText(NC_GLOBAL, "comment",
          QStringLiteral("One record per five-minute interval file of the archive named in source; the variable "
                         "member names the file. The files give their times in MEZ (UTC+1 all year, no summer "
                         "time); times here are UTC = MEZ - 1 h."));
     // Where the station is known, catalogues find it by these without
     // reading the data.
-    const auto number = [&](const char* name, double value) {
-        ok = ok && check(nc_put_att_double(id, NC_GLOBAL, name, NC_DOUBLE, 1, &value), name);
-    };
     if (!std::isnan(station.latitude)) {
-        number("geospatial_lat_min", station.latitude);
-        number("geospatial_lat_max", station.latitude);
+        putNumber(NC_GLOBAL, "geospatial_lat_min", station.latitude);
+        putNumber(NC_GLOBAL, "geospatial_lat_max", station.latitude);
     }
     if (!std::isnan(station.longitude)) {
-        number("geospatial_lon_min", station.longitude);
-        number("geospatial_lon_max", station.longitude);
+        putNumber(NC_GLOBAL, "geospatial_lon_min", station.longitude);
+        putNumber(NC_GLOBAL, "geospatial_lon_max", station.longitude);
     }
     if (!std::isnan(station.altitude)) {
-        number("geospatial_vertical_min", station.altitude);
-        number("geospatial_vertical_max", station.altitude);
-        text(NC_GLOBAL, "geospatial_vertical_units", QStringLiteral("m"));
-        text(NC_GLOBAL, "geospatial_vertical_positive", QStringLiteral("up"));
+        putNumber(NC_GLOBAL, "geospatial_vertical_min", station.altitude);
+        putNumber(NC_GLOBAL, "geospatial_vertical_max", station.altitude);
+        putText(NC_GLOBAL, "geospatial_vertical_units", QStringLiteral("m"));
+        putText(NC_GLOBAL, "geospatial_vertical_positive", QStringLiteral("up"));
     }
+}
 
-    const auto defineTime = [&] {
-        define("time", NC_INT, {time}, &var_.time);
-        text(var_.time, "standard_name", QStringLiteral("time"));
-        text(var_.time, "long_name", QStringLiteral("start of the interval"));
-        text(var_.time, "units", QStringLiteral("minutes since 1970-01-01 00:00:00"));
-        text(var_.time, "calendar", QStringLiteral("standard"));
-        text(var_.time, "axis", QStringLiteral("T"));
-        text(var_.time, "bounds", QStringLiteral("time_bnds"));
-        text(var_.time, "comment",
-             QStringLiteral("UTC. The interval file's name gives the start in MEZ, which is UTC+1 all year "
-                            "(no summer time): UTC = MEZ - 60 minutes."));
-        define("time_bnds", NC_INT, {time, nv}, &var_.timeBounds);
-    };
-    defineTime();
+void NetcdfDays::defineTime(const Dimensions& dims)
+{
+    if (failed())
+        return;
+    const int time = dims.time, nv = dims.nv;
+    defineVariable("time", NC_INT, {time}, &var_.time);
+    putText(var_.time, "standard_name", QStringLiteral("time"));
+    putText(var_.time, "long_name", QStringLiteral("start of the interval"));
+    putText(var_.time, "units", QStringLiteral("minutes since 1970-01-01 00:00:00"));
+    putText(var_.time, "calendar", QStringLiteral("standard"));
+    putText(var_.time, "axis", QStringLiteral("T"));
+    putText(var_.time, "bounds", QStringLiteral("time_bnds"));
+    putText(var_.time, "comment",
+         QStringLiteral("UTC. The interval file's name gives the start in MEZ, which is UTC+1 all year "
+                        "(no summer time): UTC = MEZ - 60 minutes."));
+    defineVariable("time_bnds", NC_INT, {time, nv}, &var_.timeBounds);
+}
 
+NetcdfDays::ClassAxes NetcdfDays::defineClassAxes(const Dimensions& dims)
+{
+    if (failed())
+        return {};
+    const int nv = dims.nv, velocityDim = dims.velocity, diameterDim = dims.diameter;
     int velocityClass = 0, diameterClass = 0, velocity = 0, velocityBounds = 0, diameter = 0, diameterBounds = 0;
     int velocityKnown = 0, diameterKnown = 0;
-    define("velocity_class", NC_INT, {velocityDim}, &velocityClass);
-    text(velocityClass, "long_name", QStringLiteral("fall-velocity class number, 1 = slowest"));
-    text(velocityClass, "units", QStringLiteral("1"));
-    define("diameter_class", NC_INT, {diameterDim}, &diameterClass);
-    text(diameterClass, "long_name", QStringLiteral("diameter class number, 1 = smallest"));
-    text(diameterClass, "units", QStringLiteral("1"));
+    defineVariable("velocity_class", NC_INT, {velocityDim}, &velocityClass);
+    putText(velocityClass, "long_name", QStringLiteral("fall-velocity class number, 1 = slowest"));
+    putText(velocityClass, "units", QStringLiteral("1"));
+    defineVariable("diameter_class", NC_INT, {diameterDim}, &diameterClass);
+    putText(diameterClass, "long_name", QStringLiteral("diameter class number, 1 = smallest"));
+    putText(diameterClass, "units", QStringLiteral("1"));
     // Bounds carry no fill value: every class has its span, the classes
     // beyond the sensor's table one that continues it.
-    define("fall_velocity", NC_DOUBLE, {velocityDim}, &velocity);
-    text(velocity, "long_name", QStringLiteral("particle fall velocity at the class centre"));
-    text(velocity, "units", QStringLiteral("m s-1"));
-    text(velocity, "bounds", QStringLiteral("fall_velocity_bnds"));
-    text(velocity, "comment",
+    defineVariable("fall_velocity", NC_DOUBLE, {velocityDim}, &velocity);
+    putText(velocity, "long_name", QStringLiteral("particle fall velocity at the class centre"));
+    putText(velocity, "units", QStringLiteral("m s-1"));
+    putText(velocity, "bounds", QStringLiteral("fall_velocity_bnds"));
+    putText(velocity, "comment",
          QStringLiteral("Classes 1-27 are the sensor's (0 to 11.2 m s-1). Classes 28-32 have no known span; "
                         "their bounds continue the table, whose class width doubles after each group of five: "
                         "28-30 are 1.6 m s-1 wide, 31-32 3.2 m s-1 (to 22.4 m s-1). velocity_class_known "
                         "tells them apart."));
-    define("fall_velocity_bnds", NC_DOUBLE, {velocityDim, nv}, &velocityBounds);
-    define("velocity_class_known", NC_BYTE, {velocityDim}, &velocityKnown);
-    define("diameter", NC_DOUBLE, {diameterDim}, &diameter);
-    text(diameter, "long_name", QStringLiteral("particle diameter at the class centre"));
-    text(diameter, "units", QStringLiteral("mm"));
-    text(diameter, "bounds", QStringLiteral("diameter_bnds"));
-    text(diameter, "comment",
+    defineVariable("fall_velocity_bnds", NC_DOUBLE, {velocityDim, nv}, &velocityBounds);
+    defineVariable("velocity_class_known", NC_BYTE, {velocityDim}, &velocityKnown);
+    defineVariable("diameter", NC_DOUBLE, {diameterDim}, &diameter);
+    putText(diameter, "long_name", QStringLiteral("particle diameter at the class centre"));
+    putText(diameter, "units", QStringLiteral("mm"));
+    putText(diameter, "bounds", QStringLiteral("diameter_bnds"));
+    putText(diameter, "comment",
          QStringLiteral("Classes 1-21 are the sensor's (0 to 6 mm). Classes 22-32 have no known span; their "
                         "bounds continue the table, whose class width doubles after each group of five: 22-25 "
                         "are 1 mm wide, 26-30 2 mm, 31-32 4 mm (to 28 mm). diameter_class_known tells them "
                         "apart."));
-    define("diameter_bnds", NC_DOUBLE, {diameterDim, nv}, &diameterBounds);
-    define("diameter_class_known", NC_BYTE, {diameterDim}, &diameterKnown);
+    defineVariable("diameter_bnds", NC_DOUBLE, {diameterDim, nv}, &diameterBounds);
+    defineVariable("diameter_class_known", NC_BYTE, {diameterDim}, &diameterKnown);
     const signed char knownFlags[2] = {0, 1};
     for (const int var : {velocityKnown, diameterKnown}) {
-        text(var, "long_name",
+        putText(var, "long_name",
              var == velocityKnown ? QStringLiteral("whether the fall-velocity class has the sensor's span")
                                   : QStringLiteral("whether the diameter class has the sensor's span"));
-        ok = ok && check(nc_put_att_schar(id, var, "flag_values", NC_BYTE, 2, knownFlags), "flag_values");
-        text(var, "flag_meanings", QStringLiteral("span_continued span_known"));
+        check(nc_put_att_schar(ncid_, var, "flag_values", NC_BYTE, 2, knownFlags), "flag_values");
+        putText(var, "flag_meanings", QStringLiteral("span_continued span_known"));
     }
+    return {velocityClass, diameterClass, velocity, velocityBounds, diameter, diameterBounds, velocityKnown,
+            diameterKnown};
+}
 
-    define("number_of_particles", NC_INT, {time, velocityDim, diameterDim}, &var_.counts);
-    text(var_.counts, "long_name", QStringLiteral("number of particles by fall-velocity and diameter class"));
-    text(var_.counts, "units", QStringLiteral("1"));
-    text(var_.counts, "coordinates", QStringLiteral("fall_velocity diameter ") + QLatin1String(StationCoordinates));
-    text(var_.counts, "cell_methods", QStringLiteral("time: sum"));
-    text(var_.counts, "comment",
+void NetcdfDays::defineCounts(const Dimensions& dims)
+{
+    if (failed())
+        return;
+    const int time = dims.time, velocityDim = dims.velocity, diameterDim = dims.diameter;
+    defineVariable("number_of_particles", NC_INT, {time, velocityDim, diameterDim}, &var_.counts);
+    putText(var_.counts, "long_name", QStringLiteral("number of particles by fall-velocity and diameter class"));
+    putText(var_.counts, "units", QStringLiteral("1"));
+    putText(var_.counts, "coordinates", QStringLiteral("fall_velocity diameter ") + QLatin1String(StationCoordinates));
+    putText(var_.counts, "cell_methods", QStringLiteral("time: sum"));
+    putText(var_.counts, "comment",
          QStringLiteral("The interval file's -1 (class not counted) is the fill value. The file lists the "
                         "counts from the fastest class down; here velocity_class 1 is the slowest. Counts in "
                         "classes whose span is continued (velocity_class_known, diameter_class_known = 0) "
                         "are the sensor's, at a place on the axis that it does not state."));
-    ok = ok && check(nc_put_att_int(id, var_.counts, "_FillValue", NC_INT, 1, &CountFill), "_FillValue");
+    check(nc_put_att_int(ncid_, var_.counts, "_FillValue", NC_INT, 1, &CountFill), "_FillValue");
+}
 
-    define("intensity", NC_FLOAT, {time}, &var_.intensity);
-    text(var_.intensity, "standard_name", QStringLiteral("lwe_precipitation_rate"));
-    text(var_.intensity, "long_name", QStringLiteral("precipitation intensity"));
-    text(var_.intensity, "units", QStringLiteral("mm h-1"));
-    text(var_.intensity, "cell_methods", QStringLiteral("time: mean"));
-    define("amount", NC_FLOAT, {time}, &var_.amount);
-    text(var_.amount, "standard_name", QStringLiteral("lwe_thickness_of_precipitation_amount"));
-    text(var_.amount, "long_name", QStringLiteral("precipitation amount in the interval"));
-    text(var_.amount, "units", QStringLiteral("mm"));
-    text(var_.amount, "cell_methods", QStringLiteral("time: sum"));
-    define("particle_count", NC_INT, {time}, &var_.particleCount);
-    text(var_.particleCount, "long_name", QStringLiteral("number of particles in the interval"));
-    text(var_.particleCount, "units", QStringLiteral("1"));
-    define("weather_code", NC_SHORT, {time}, &var_.weatherCode1);
-    text(var_.weatherCode1, "long_name", QStringLiteral("present-weather code, numeric (weather code 1)"));
+void NetcdfDays::defineReadings(const Dimensions& dims)
+{
+    if (failed())
+        return;
+    const int time = dims.time;
+    defineVariable("intensity", NC_FLOAT, {time}, &var_.intensity);
+    putText(var_.intensity, "standard_name", QStringLiteral("lwe_precipitation_rate"));
+    putText(var_.intensity, "long_name", QStringLiteral("precipitation intensity"));
+    putText(var_.intensity, "units", QStringLiteral("mm h-1"));
+    putText(var_.intensity, "cell_methods", QStringLiteral("time: mean"));
+    defineVariable("amount", NC_FLOAT, {time}, &var_.amount);
+    putText(var_.amount, "standard_name", QStringLiteral("lwe_thickness_of_precipitation_amount"));
+    putText(var_.amount, "long_name", QStringLiteral("precipitation amount in the interval"));
+    putText(var_.amount, "units", QStringLiteral("mm"));
+    putText(var_.amount, "cell_methods", QStringLiteral("time: sum"));
+    defineVariable("particle_count", NC_INT, {time}, &var_.particleCount);
+    putText(var_.particleCount, "long_name", QStringLiteral("number of particles in the interval"));
+    putText(var_.particleCount, "units", QStringLiteral("1"));
+    defineVariable("weather_code", NC_SHORT, {time}, &var_.weatherCode1);
+    putText(var_.weatherCode1, "long_name", QStringLiteral("present-weather code, numeric (weather code 1)"));
     // A category, not a quantity: flags and no units.
     {
         std::vector<short> codes;
@@ -325,104 +393,120 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const Q
             codes.push_back(flag.code);
             meanings << QString::fromLatin1(flag.meaning);
         }
-        ok = ok && check(nc_put_att_short(id, var_.weatherCode1, "flag_values", NC_SHORT, codes.size(), codes.data()),
+        check(nc_put_att_short(ncid_, var_.weatherCode1, "flag_values", NC_SHORT, codes.size(), codes.data()),
                          "flag_values");
-        text(var_.weatherCode1, "flag_meanings", meanings.join(QLatin1Char(' ')));
-        text(var_.weatherCode1, "comment",
+        putText(var_.weatherCode1, "flag_meanings", meanings.join(QLatin1Char(' ')));
+        putText(var_.weatherCode1, "comment",
              QStringLiteral("As the interval file gives it. The flags are the codes that Tropolux describes; "
                             "58 is moderate below 0.5 mm h-1 of intensity and heavy above. A code not among "
                             "them is written as it is."));
     }
+}
+
+void NetcdfDays::defineTexts(const Dimensions& dims)
+{
+    if (failed())
+        return;
+    const int time = dims.time, codeLength = dims.codeLength, memberLength = dims.memberLength;
     // Texts as character arrays, which every netCDF reader knows; strings
     // of variable length go through HDF5's global heap, which took a third
     // of the export's time and grew its cache with the range.
-    define("weather_code_2", NC_CHAR, {time, codeLength}, &var_.weatherCode2);
-    text(var_.weatherCode2, "_Encoding", QStringLiteral("utf-8"));
-    text(var_.weatherCode2, "long_name", QStringLiteral("present-weather code, letters (weather code 2)"));
-    text(var_.weatherCode2, "comment",
+    defineVariable("weather_code_2", NC_CHAR, {time, codeLength}, &var_.weatherCode2);
+    putText(var_.weatherCode2, "_Encoding", QStringLiteral("utf-8"));
+    putText(var_.weatherCode2, "long_name", QStringLiteral("present-weather code, letters (weather code 2)"));
+    putText(var_.weatherCode2, "comment",
          QStringLiteral("As the interval file writes it, without its enclosing characters: 'RA' is RA."));
-    define("weather_code_3", NC_CHAR, {time, codeLength}, &var_.weatherCode3);
-    text(var_.weatherCode3, "_Encoding", QStringLiteral("utf-8"));
-    text(var_.weatherCode3, "long_name", QStringLiteral("present-weather code, letters (weather code 3)"));
-    text(var_.weatherCode3, "comment",
+    defineVariable("weather_code_3", NC_CHAR, {time, codeLength}, &var_.weatherCode3);
+    putText(var_.weatherCode3, "_Encoding", QStringLiteral("utf-8"));
+    putText(var_.weatherCode3, "long_name", QStringLiteral("present-weather code, letters (weather code 3)"));
+    putText(var_.weatherCode3, "comment",
          QStringLiteral("As the interval file writes it, without its enclosing characters: 'R' is R."));
-    define("member", NC_CHAR, {time, memberLength}, &var_.member);
-    text(var_.member, "_Encoding", QStringLiteral("utf-8"));
-    text(var_.member, "long_name", QStringLiteral("interval file in the archive"));
-    text(var_.member, "comment",
+    defineVariable("member", NC_CHAR, {time, memberLength}, &var_.member);
+    putText(var_.member, "_Encoding", QStringLiteral("utf-8"));
+    putText(var_.member, "long_name", QStringLiteral("interval file in the archive"));
+    putText(var_.member, "comment",
          QStringLiteral("The member's name as the archive holds it, byte for byte where it is valid UTF-8. "
                         "Each byte that is not part of valid UTF-8 is written as \\xHH (two upper-case "
                         "hexadecimal digits) and each backslash as \\\\, so that the name's bytes can be "
                         "told back."));
     for (const int var : {var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1, var_.weatherCode2,
                           var_.weatherCode3, var_.member})
-        text(var, "coordinates", QLatin1String(StationCoordinates));
+        putText(var, "coordinates", QLatin1String(StationCoordinates));
+}
 
+NetcdfDays::StationVariables NetcdfDays::defineStation(const Dimensions& dims)
+{
+    if (failed())
+        return {};
+    const int nameLength = dims.nameLength;
     // The station: one time series at one place (CF's featureType
     // timeSeries). What is not known is a fill value, which lat, lon and
     // alt may have as auxiliary coordinates; bounds may not.
     int stationNameVar = 0, latitude = 0, longitude = 0, altitude = 0;
-    define("station_name", NC_CHAR, {nameLength}, &stationNameVar);
-    text(stationNameVar, "_Encoding", QStringLiteral("utf-8"));
-    text(stationNameVar, "long_name", QStringLiteral("station name"));
-    text(stationNameVar, "cf_role", QStringLiteral("timeseries_id"));
+    defineVariable("station_name", NC_CHAR, {nameLength}, &stationNameVar);
+    putText(stationNameVar, "_Encoding", QStringLiteral("utf-8"));
+    putText(stationNameVar, "long_name", QStringLiteral("station name"));
+    putText(stationNameVar, "cf_role", QStringLiteral("timeseries_id"));
     const auto coordinate = [&](const char* name, int* var, const char* standardName, const char* longName,
                                 const char* units) {
-        define(name, NC_DOUBLE, {}, var);
-        text(*var, "standard_name", QString::fromLatin1(standardName));
-        text(*var, "long_name", QString::fromLatin1(longName));
-        text(*var, "units", QString::fromLatin1(units));
-        ok = ok && check(nc_put_att_double(id, *var, "_FillValue", NC_DOUBLE, 1, &StationFill), "_FillValue");
+        defineVariable(name, NC_DOUBLE, {}, var);
+        putText(*var, "standard_name", QString::fromLatin1(standardName));
+        putText(*var, "long_name", QString::fromLatin1(longName));
+        putText(*var, "units", QString::fromLatin1(units));
+        check(nc_put_att_double(ncid_, *var, "_FillValue", NC_DOUBLE, 1, &StationFill), "_FillValue");
     };
     coordinate("lat", &latitude, "latitude", "station latitude", "degrees_north");
     coordinate("lon", &longitude, "longitude", "station longitude", "degrees_east");
     coordinate("alt", &altitude, "height_above_mean_sea_level", "station altitude above mean sea level", "m");
-    text(altitude, "positive", QStringLiteral("up"));
+    putText(altitude, "positive", QStringLiteral("up"));
+    return {stationNameVar, latitude, longitude, altitude};
+}
 
-    if (!ok)
-        return false;
+void NetcdfDays::chooseStorage()
+{
+    if (failed())
+        return;
     const size_t countChunks[3] = {CountChunkIntervals, Classes, Classes};
-    ok = ok && check(nc_def_var_chunking(id, var_.counts, NC_CHUNKED, countChunks), "chunking");
-    ok = ok && check(nc_def_var_deflate(id, var_.counts, 1, 1, DeflateLevel), "deflate");
+    check(nc_def_var_chunking(ncid_, var_.counts, NC_CHUNKED, countChunks), "chunking");
+    check(nc_def_var_deflate(ncid_, var_.counts, 1, 1, DeflateLevel), "deflate");
     for (int var : {var_.time, var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1}) {
-        ok = ok && check(nc_def_var_chunking(id, var, NC_CHUNKED, &ValueChunkIntervals), "chunking");
-        ok = ok && check(nc_def_var_deflate(id, var, 1, 1, DeflateLevel), "deflate");
+        check(nc_def_var_chunking(ncid_, var, NC_CHUNKED, &ValueChunkIntervals), "chunking");
+        check(nc_def_var_deflate(ncid_, var, 1, 1, DeflateLevel), "deflate");
     }
     const size_t boundChunks[2] = {ValueChunkIntervals, 2};
-    ok = ok && check(nc_def_var_chunking(id, var_.timeBounds, NC_CHUNKED, boundChunks), "chunking");
-    ok = ok && check(nc_def_var_deflate(id, var_.timeBounds, 1, 1, DeflateLevel), "deflate");
+    check(nc_def_var_chunking(ncid_, var_.timeBounds, NC_CHUNKED, boundChunks), "chunking");
+    check(nc_def_var_deflate(ncid_, var_.timeBounds, 1, 1, DeflateLevel), "deflate");
     const size_t codeChunks[2] = {ValueChunkIntervals, MaxWeatherCodeBytes};
     const size_t memberChunks[2] = {ValueChunkIntervals, MaxMemberNameBytes};
-    ok = ok && check(nc_def_var_chunking(id, var_.weatherCode2, NC_CHUNKED, codeChunks), "chunking");
-    ok = ok && check(nc_def_var_chunking(id, var_.weatherCode3, NC_CHUNKED, codeChunks), "chunking");
-    ok = ok && check(nc_def_var_chunking(id, var_.member, NC_CHUNKED, memberChunks), "chunking");
+    check(nc_def_var_chunking(ncid_, var_.weatherCode2, NC_CHUNKED, codeChunks), "chunking");
+    check(nc_def_var_chunking(ncid_, var_.weatherCode3, NC_CHUNKED, codeChunks), "chunking");
+    check(nc_def_var_chunking(ncid_, var_.member, NC_CHUNKED, memberChunks), "chunking");
     for (int var : {var_.weatherCode2, var_.weatherCode3, var_.member})
-        ok = ok && check(nc_def_var_deflate(id, var, 0, 1, DeflateLevel), "deflate");
+        check(nc_def_var_deflate(ncid_, var, 0, 1, DeflateLevel), "deflate");
     // Every record of these is written: a fill value first would only be
     // written over.
     for (int var : {var_.time, var_.timeBounds, var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1,
                     var_.weatherCode2, var_.weatherCode3, var_.member})
-        ok = ok && check(nc_def_var_fill(id, var, NC_NOFILL, nullptr), "fill");
-    // Days are appended in order: a chunk once left is never written
-    // again, and a day of up to 288 intervals straddles two chunks at most
-    // (a hostile one of more costs time, not memory), so a cache of two is
-    // all it takes. The library's default of 16 MB for each
-    // variable would grow with the range until full.
-    ok = ok && check(nc_set_var_chunk_cache(id, var_.counts, CachedCountChunks * CountChunkIntervals * ClassMatrix::Cells * sizeof(int),
-                                            31, 1.0f),
-                     "chunk cache");
-    for (int var : {var_.time, var_.timeBounds, var_.intensity, var_.amount, var_.particleCount, var_.weatherCode1,
-                    var_.weatherCode2, var_.weatherCode3, var_.member})
-        ok = ok && check(nc_set_var_chunk_cache(id, var, CachedValueBytes, 31, 1.0f), "chunk cache");
-    ok = ok && check(nc_enddef(id), "nc_enddef");
-    if (!ok)
-        return false;
+        check(nc_def_var_fill(ncid_, var, NC_NOFILL, nullptr), "fill");
+    // Their chunks go to the file whole and deflated (ChunkColumn), past
+    // HDF5's chunk cache: the library's default of 16 MB for each variable
+    // would only hold memory.
+    for (int var : {var_.time, var_.timeBounds, var_.counts, var_.intensity, var_.amount, var_.particleCount,
+                    var_.weatherCode1, var_.weatherCode2, var_.weatherCode3, var_.member})
+        check(nc_set_var_chunk_cache(ncid_, var, 0, 0, 1.0f), "chunk cache");
+}
 
+void NetcdfDays::writeClassAxes(const ClassAxes& axes)
+{
+    if (failed())
+        return;
+    const auto& [velocityClass, diameterClass, velocity, velocityBounds, diameter, diameterBounds, velocityKnown,
+                 diameterKnown] = axes;
     int numbers[Classes];
     for (int n = 0; n < Classes; ++n)
         numbers[n] = n + 1;
-    ok = ok && check(nc_put_var_int(id, velocityClass, numbers), "velocity_class");
-    ok = ok && check(nc_put_var_int(id, diameterClass, numbers), "diameter_class");
+    check(nc_put_var_int(ncid_, velocityClass, numbers), "velocity_class");
+    check(nc_put_var_int(ncid_, diameterClass, numbers), "diameter_class");
     double velocities[Classes], velocityBound[Classes][2], diameters[Classes], diameterBound[Classes][2];
     signed char velocityFlags[Classes], diameterFlags[Classes];
     for (int n = 1; n <= Classes; ++n) {
@@ -435,27 +519,32 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const Q
         diameters[n - 1] = (diameterBound[n - 1][0] + diameterBound[n - 1][1]) / 2;
         diameterFlags[n - 1] = n <= KnownDiameterClasses ? 1 : 0;
     }
-    ok = ok && check(nc_put_var_double(id, velocity, velocities), "fall_velocity");
-    ok = ok && check(nc_put_var_double(id, velocityBounds, &velocityBound[0][0]), "fall_velocity_bnds");
-    ok = ok && check(nc_put_var_schar(id, velocityKnown, velocityFlags), "velocity_class_known");
-    ok = ok && check(nc_put_var_double(id, diameter, diameters), "diameter");
-    ok = ok && check(nc_put_var_double(id, diameterBounds, &diameterBound[0][0]), "diameter_bnds");
-    ok = ok && check(nc_put_var_schar(id, diameterKnown, diameterFlags), "diameter_class_known");
+    check(nc_put_var_double(ncid_, velocity, velocities), "fall_velocity");
+    check(nc_put_var_double(ncid_, velocityBounds, &velocityBound[0][0]), "fall_velocity_bnds");
+    check(nc_put_var_schar(ncid_, velocityKnown, velocityFlags), "velocity_class_known");
+    check(nc_put_var_double(ncid_, diameter, diameters), "diameter");
+    check(nc_put_var_double(ncid_, diameterBounds, &diameterBound[0][0]), "diameter_bnds");
+    check(nc_put_var_schar(ncid_, diameterKnown, diameterFlags), "diameter_class_known");
+}
 
+void NetcdfDays::writeStation(const StationVariables& vars, const QByteArray& stationName, const StationInfo& station)
+{
+    if (failed())
+        return;
+    const auto& [stationNameVar, latitude, longitude, altitude] = vars;
     // An unknown name is all zero bytes, the text's fill.
     const QByteArray nameBytes = stationName.isEmpty() ? QByteArray(1, '\0') : stationName;
-    ok = ok && check(nc_put_var_text(id, stationNameVar, nameBytes.constData()), "station_name");
+    check(nc_put_var_text(ncid_, stationNameVar, nameBytes.constData()), "station_name");
     const auto put = [&](int var, double value, const char* name) {
         const double written = std::isnan(value) ? StationFill : value;
-        ok = ok && check(nc_put_var_double(id, var, &written), name);
+        check(nc_put_var_double(ncid_, var, &written), name);
     };
     put(latitude, station.latitude, "lat");
     put(longitude, station.longitude, "lon");
     put(altitude, station.altitude, "alt");
-    return ok;
 }
 
-bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
+NetcdfRecords MakeNetcdfRecords(QDate day, const std::vector<DayInterval>& intervals)
 {
     std::vector<const DayInterval*> read;
     read.reserve(intervals.size());
@@ -463,59 +552,124 @@ bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
         if (interval.reading)
             read.push_back(&interval);
     const std::size_t n = read.size();
-    if (n == 0)
-        return true;
-
-    std::vector<int> times(n), bounds(2 * n), particles(n);
-    std::vector<float> intensity(n), amount(n);
-    std::vector<short> code1(n);
+    NetcdfRecords records;
+    records.count = n;
+    records.times.resize(n);
+    records.bounds.resize(2 * n);
+    records.particles.resize(n);
+    records.intensity.resize(n);
+    records.amount.resize(n);
+    records.code1.resize(n);
     // Zeros after each text fill its width.
-    std::vector<char> code2(n * MaxWeatherCodeBytes), code3(n * MaxWeatherCodeBytes), member(n * MaxMemberNameBytes);
+    records.code2.resize(n * MaxWeatherCodeBytes);
+    records.code3.resize(n * MaxWeatherCodeBytes);
+    records.member.resize(n * MaxMemberNameBytes);
+    records.counts.resize(n * ClassMatrix::Cells);
     const auto put = [](std::vector<char>& texts, std::size_t i, std::size_t width, const QByteArray& bytes) {
         std::memcpy(texts.data() + i * width, bytes.constData(), std::min<std::size_t>(bytes.size(), width));
     };
-    counts_.resize(n * ClassMatrix::Cells);
     for (std::size_t i = 0; i < n; ++i) {
         const DayInterval& interval = *read[i];
         const IntervalRecord& record = interval.reading->record;
         const std::int64_t start = MinutesSinceEpochUtc(day, interval.startMinute);
-        times[i] = static_cast<int>(start);
-        bounds[2 * i] = static_cast<int>(start);
-        bounds[2 * i + 1] = static_cast<int>(start + 5);
-        intensity[i] = record.intensity;
-        amount[i] = record.amount;
-        particles[i] = record.particleCount;
-        code1[i] = record.weatherCode1;
-        put(code2, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode2).toUtf8());
-        put(code3, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode3).toUtf8());
-        put(member, i, MaxMemberNameBytes, NetcdfMemberText(interval.fileName));
+        records.times[i] = static_cast<std::int32_t>(start);
+        records.bounds[2 * i] = static_cast<std::int32_t>(start);
+        records.bounds[2 * i + 1] = static_cast<std::int32_t>(start + 5);
+        records.intensity[i] = record.intensity;
+        records.amount[i] = record.amount;
+        records.particles[i] = record.particleCount;
+        records.code1[i] = record.weatherCode1;
+        put(records.code2, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode2).toUtf8());
+        put(records.code3, i, MaxWeatherCodeBytes, WeatherCodeWithoutEnclosing(record.weatherCode3).toUtf8());
+        put(records.member, i, MaxMemberNameBytes, NetcdfMemberText(interval.fileName));
         // Cell numbers run (j - 1) * 32 + k: velocity rows, diameter
         // columns, as the variable's dimensions.
         const ClassMatrix& counts = interval.reading->counts;
-        int* row = counts_.data() + i * ClassMatrix::Cells;
+        std::int32_t* row = records.counts.data() + i * ClassMatrix::Cells;
         for (int cell = 1; cell <= ClassMatrix::Cells; ++cell)
             row[cell - 1] = counts.cell(cell);
     }
+    return records;
+}
 
-    const int id = ncid_;
-    const size_t start[3] = {static_cast<size_t>(written_), 0, 0};
-    const size_t count[3] = {n, Classes, Classes};
-    const size_t boundCount[2] = {n, 2};
-    bool ok = check(nc_put_vara_int(id, var_.time, start, count, times.data()), "time");
-    ok = ok && check(nc_put_vara_int(id, var_.timeBounds, start, boundCount, bounds.data()), "time_bnds");
-    ok = ok && check(nc_put_vara_int(id, var_.counts, start, count, counts_.data()), "number_of_particles");
-    ok = ok && check(nc_put_vara_float(id, var_.intensity, start, count, intensity.data()), "intensity");
-    ok = ok && check(nc_put_vara_float(id, var_.amount, start, count, amount.data()), "amount");
-    ok = ok && check(nc_put_vara_int(id, var_.particleCount, start, count, particles.data()), "particle_count");
-    ok = ok && check(nc_put_vara_short(id, var_.weatherCode1, start, count, code1.data()), "weather_code");
-    const size_t codeCount[2] = {n, MaxWeatherCodeBytes};
-    const size_t memberCount[2] = {n, MaxMemberNameBytes};
-    ok = ok && check(nc_put_vara_text(id, var_.weatherCode2, start, codeCount, code2.data()), "weather_code_2");
-    ok = ok && check(nc_put_vara_text(id, var_.weatherCode3, start, codeCount, code3.data()), "weather_code_3");
-    ok = ok && check(nc_put_vara_text(id, var_.member, start, memberCount, member.data()), "member");
-    if (ok)
-        written_ += static_cast<qsizetype>(n);
-    return ok;
+bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
+{
+    return appendRecords(MakeNetcdfRecords(day, intervals));
+}
+
+bool NetcdfDays::appendRecords(const NetcdfRecords& records)
+{
+    if (records.count == 0)
+        return true;
+    if (failed() || columns_.size() != std::size(ColumnNames))
+        return false;
+    const void* data[] = {records.times.data(),     records.bounds.data(),    records.counts.data(),
+                          records.intensity.data(), records.amount.data(),    records.particles.data(),
+                          records.code1.data(),     records.code2.data(),     records.code3.data(),
+                          records.member.data()};
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        if (!columns_[c]->append(data[c], records.count))
+            return columnFailed(*columns_[c], ColumnNames[c]);
+    written_ += static_cast<qsizetype>(records.count);
+    return true;
+}
+
+void NetcdfDays::openColumns(const QString& path)
+{
+    if (failed())
+        return;
+    // The netCDF library keeps the HDF5 file open under the name it was
+    // given, and offers no way to its datasets: HDF5 finds the file among
+    // those the process holds open.
+    const QByteArray name = QFile::encodeName(path);
+    hid_t file = H5I_INVALID_HID;
+    const ssize_t files = H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_FILE);
+    std::vector<hid_t> ids(files > 0 ? static_cast<std::size_t>(files) : 0);
+    if (!ids.empty())
+        H5Fget_obj_ids(H5F_OBJ_ALL, H5F_OBJ_FILE, ids.size(), ids.data());
+    for (const hid_t id : ids) {
+        std::vector<char> opened(name.size() + 2);
+        if (H5Fget_name(id, opened.data(), opened.size()) == name.size() && name == opened.data())
+            file = id;
+    }
+    if (file == H5I_INVALID_HID) {
+        check(NC_EHDFERR, "H5Fget_obj_ids");
+        return;
+    }
+    deflater_ = std::make_unique<ChunkDeflater>(DeflateLevel);
+    const struct {
+        std::size_t recordBytes, chunkRecords, elementBytes;
+    } shapes[] = {
+        {sizeof(std::int32_t), ValueChunkIntervals, sizeof(std::int32_t)},
+        {2 * sizeof(std::int32_t), ValueChunkIntervals, sizeof(std::int32_t)},
+        {ClassMatrix::Cells * sizeof(std::int32_t), CountChunkIntervals, sizeof(std::int32_t)},
+        {sizeof(float), ValueChunkIntervals, sizeof(float)},
+        {sizeof(float), ValueChunkIntervals, sizeof(float)},
+        {sizeof(std::int32_t), ValueChunkIntervals, sizeof(std::int32_t)},
+        {sizeof(std::int16_t), ValueChunkIntervals, sizeof(std::int16_t)},
+        {MaxWeatherCodeBytes, ValueChunkIntervals, 1},
+        {MaxWeatherCodeBytes, ValueChunkIntervals, 1},
+        {MaxMemberNameBytes, ValueChunkIntervals, 1},
+    };
+    for (std::size_t c = 0; c < std::size(ColumnNames); ++c) {
+        const hid_t dataset = H5Dopen2(file, ColumnNames[c], H5P_DEFAULT);
+        if (dataset < 0) {
+            check(NC_EHDFERR, ColumnNames[c]);
+            return;
+        }
+        columns_.push_back(std::make_unique<ChunkColumn>(dataset, shapes[c].recordBytes, shapes[c].chunkRecords,
+                                                         shapes[c].elementBytes, *deflater_));
+    }
+}
+
+bool NetcdfDays::columnFailed(const ChunkColumn& column, const char* what)
+{
+    if (error_.isEmpty())
+        error_ = QStringLiteral("Die netCDF-Datei „%1“ ließ sich nicht schreiben (%2): %3.")
+                     .arg(PrintableName(shownAs_), QString::fromLatin1(what),
+                          column.failure() != 0 ? qt_error_string(column.failure())
+                                                : QString::fromLocal8Bit(nc_strerror(NC_EHDFERR)));
+    return false;
 }
 
 QString NetcdfFieldProblem(const DayInterval& interval)
@@ -559,9 +713,16 @@ QByteArray NetcdfMemberText(const QByteArray& name)
 
 bool NetcdfDays::close()
 {
+    // The last chunks first: the datasets they write to must be closed
+    // before the file is.
+    bool finished = !failed();
+    for (std::size_t c = 0; finished && c < columns_.size(); ++c)
+        if (!columns_[c]->finish())
+            finished = columnFailed(*columns_[c], ColumnNames[c]);
+    columns_.clear();
     const int id = ncid_;
     ncid_ = -1;
-    return check(nc_close(id), "nc_close");
+    return check(nc_close(id), "nc_close") && finished;
 }
 
 } // namespace tropolux

@@ -1,8 +1,10 @@
 #pragma once
 
-// Days of intervals in one CF-1.10 netCDF-4 file, written through the
+// Days of intervals in one CF-1.10 netCDF-4 file, laid out through the
 // netCDF C library: the time dimension is unlimited, so that an export of
-// years appends one day after the other and holds no more than one.
+// years appends one day after the other and holds no more than a chunk of
+// each variable. The variables along time are written a whole deflated
+// chunk at a time past the library's pipeline (ChunkColumn).
 //
 // Layout (ncdump -h of a written file in the README):
 //   time(time)                 interval start, minutes since 1970-01-01 UTC
@@ -35,6 +37,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -93,9 +97,29 @@ struct NetcdfHeader {
     StationInfo station; // what is not set is written as fill values
 };
 
+// One day's intervals in the form the file keeps them, one entry per
+// interval with a reading (cell counts as number_of_particles orders them,
+// texts padded with zero bytes to their width). Made apart from the file,
+// on any thread, so that the work of a day can be done beside the writing
+// of the one before.
+struct NetcdfRecords {
+    std::size_t count = 0;
+    std::vector<std::int32_t> times, bounds, counts, particles;
+    std::vector<float> intensity, amount;
+    std::vector<std::int16_t> code1;
+    std::vector<char> code2, code3, member;
+};
+
+// The intervals that have a reading, in the given order, which must be that
+// of their start times.
+NetcdfRecords MakeNetcdfRecords(QDate day, const std::vector<DayInterval>& intervals);
+
+class ChunkColumn;
+class ChunkDeflater;
+
 class NetcdfDays {
 public:
-    NetcdfDays() = default;
+    NetcdfDays();
     ~NetcdfDays();
     NetcdfDays(const NetcdfDays&) = delete;
     NetcdfDays& operator=(const NetcdfDays&) = delete;
@@ -107,6 +131,7 @@ public:
     // Appends the intervals that have a reading, in the given order, which
     // must be that of their start times.
     bool appendDay(QDate day, const std::vector<DayInterval>& intervals);
+    bool appendRecords(const NetcdfRecords& records);
     // Writes the rest and closes the file; without it the file is incomplete.
     bool close();
 
@@ -114,7 +139,40 @@ public:
     const QString& error() const { return error_; }
 
 private:
+    struct Dimensions {
+        int time, nv, velocity, diameter, codeLength, memberLength, nameLength;
+    };
+    struct ClassAxes {
+        int velocityClass, diameterClass, velocity, velocityBounds, diameter, diameterBounds, velocityKnown,
+            diameterKnown;
+    };
+    struct StationVariables {
+        int name, latitude, longitude, altitude;
+    };
+
+    // The steps of create(), in order. Each does nothing once one before
+    // has failed, so that error() names the first fault.
+    Dimensions defineDimensions(const QByteArray& stationName);
+    void describeFile(const NetcdfHeader& header, const QByteArray& stationName);
+    void defineTime(const Dimensions& dims);
+    ClassAxes defineClassAxes(const Dimensions& dims);
+    void defineCounts(const Dimensions& dims);
+    void defineReadings(const Dimensions& dims);
+    void defineTexts(const Dimensions& dims);
+    StationVariables defineStation(const Dimensions& dims);
+    void chooseStorage();
+    void writeClassAxes(const ClassAxes& axes);
+    void writeStation(const StationVariables& vars, const QByteArray& stationName, const StationInfo& station);
+    void openColumns(const QString& path);
+
+    // The netCDF calls of those steps, skipped after a failure.
+    bool failed() const { return !error_.isEmpty(); }
+    void putText(int var, const char* name, const QString& value);
+    void putNumber(int var, const char* name, double value);
+    void defineVariable(const char* name, int type, std::initializer_list<int> dims, int* var);
+
     bool check(int status, const char* what);
+    bool columnFailed(const ChunkColumn& column, const char* what);
 
     int ncid_ = -1;
     QString shownAs_;
@@ -124,7 +182,10 @@ private:
         int time, timeBounds, counts, intensity, amount, particleCount, weatherCode1, weatherCode2,
             weatherCode3, member;
     } var_{};
-    std::vector<int> counts_; // one day's class counts, reused
+    // The variables along time, in the order of Variables, written chunk by
+    // chunk past the netCDF library.
+    std::unique_ptr<ChunkDeflater> deflater_;
+    std::vector<std::unique_ptr<ChunkColumn>> columns_;
 };
 
 } // namespace tropolux

@@ -12,13 +12,18 @@
 #include "tools/fixtures/IntervalFileWriter.h"
 #include "tools/fixtures/RawZipArchive.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <netcdf.h>
+
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <limits>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -110,6 +115,34 @@ QList<fixtures::RawZipMember> SoundDays(int days)
                               SoundFile(date, slot / 12, slot % 12 * 5));
     }
     return members;
+}
+
+// A file of `date`'s slot (five minutes each from midnight) whose values
+// tell it apart from every other: particle count day * 1000 + slot, and one
+// class count, slot + 1 in velocity class slot % 32 + 1 and diameter class
+// day + 1.
+QByteArray MarkedFile(QDate date, int day, int slot)
+{
+    IntervalRecord record;
+    record.date = date.toString(QStringLiteral("dd.MM.yyyy"));
+    record.time = QStringLiteral("%1:%2:00").arg(slot / 12, 2, 10, QLatin1Char('0')).arg(slot % 12 * 5, 2, 10, QLatin1Char('0'));
+    record.weatherCode2 = fixtures::EncloseWeatherCode(QStringLiteral("RA"));
+    record.weatherCode3 = fixtures::EncloseWeatherCode(QStringLiteral("R"));
+    record.particleCount = day * 1000 + slot;
+    ClassMatrix counts;
+    counts.set(slot % 32 + 1, day + 1, slot + 1);
+    return fixtures::IntervalFileContents(record, counts);
+}
+
+// The whole of an int variable of a netCDF file, as the netCDF library
+// reads it.
+std::vector<int> IntVariable(int ncid, const char* name, std::size_t values)
+{
+    int var = -1;
+    std::vector<int> read(values, std::numeric_limits<int>::min());
+    if (nc_inq_varid(ncid, name, &var) != NC_NOERR || nc_get_var_int(ncid, var, read.data()) != NC_NOERR)
+        return {};
+    return read;
 }
 
 QString WriteArchive(const QTemporaryDir& folder, const QString& name, const QList<fixtures::RawZipMember>& members)
@@ -789,6 +822,60 @@ private slots:
         const ExportResult result = ExportArchive(archive, {}, {}, target);
         QVERIFY2(result.written, qPrintable(result.failure));
         QCOMPARE(result.notes, QStringList{});
+    }
+
+    // Days of different lengths, more of them than a chunk of single values
+    // (4096) holds and with chunk ends of the counts (288) inside days:
+    // every interval comes back in its place, read by the netCDF library.
+    void longExportKeepsEveryInterval()
+    {
+        constexpr int Days = 17;
+        QList<fixtures::RawZipMember> members;
+        std::vector<int> times, particles;
+        std::vector<std::array<int, 3>> marked; // velocity, diameter, count
+        for (int d = 0; d < Days; ++d) {
+            const QDate date = QDate(2009, 7, 1).addDays(d);
+            for (int slot = 0; slot < 288 - 7 * d; ++slot) {
+                members << Member(fixtures::IntervalFileName(date, slot / 12, slot % 12 * 5).toUtf8(),
+                                  MarkedFile(date, d, slot));
+                // The file's MEZ is UTC + 1 h.
+                times.push_back(int(QDateTime(date, QTime(slot / 12, slot % 12 * 5), Qt::UTC)
+                                        .toSecsSinceEpoch() / 60 - 60));
+                particles.push_back(d * 1000 + slot);
+                marked.push_back({slot % 32, d, slot + 1});
+            }
+        }
+        QTemporaryDir source, folder;
+        const QString archive = WriteArchive(source, QStringLiteral("a.zip"), members);
+        ExportTarget target;
+        target.output = folder.filePath(QStringLiteral("lang.nc"));
+        const ExportResult result = ExportArchive(archive, {}, {}, target);
+        QVERIFY2(result.written, qPrintable(result.failure));
+        QCOMPARE(result.intervals, qsizetype(times.size()));
+
+        int ncid = -1;
+        QCOMPARE(nc_open(QFile::encodeName(target.output).constData(), NC_NOWRITE, &ncid), NC_NOERR);
+        int time = -1;
+        std::size_t records = 0;
+        QCOMPARE(nc_inq_dimid(ncid, "time", &time), NC_NOERR);
+        QCOMPARE(nc_inq_dimlen(ncid, time, &records), NC_NOERR);
+        const std::vector<int> readTimes = IntVariable(ncid, "time", records);
+        const std::vector<int> readParticles = IntVariable(ncid, "particle_count", records);
+        const std::vector<int> readCounts = IntVariable(ncid, "number_of_particles", records * 1024);
+        nc_close(ncid);
+        QCOMPARE(records, times.size());
+        QCOMPARE(readTimes, times);
+        QCOMPARE(readParticles, particles);
+        QCOMPARE(readCounts.size(), records * 1024);
+        for (std::size_t i = 0; i < records; ++i) {
+            const auto [velocity, diameter, count] = marked[i];
+            for (int cell = 0; cell < 1024; ++cell) {
+                const int expected = cell == velocity * 32 + diameter ? count : 0;
+                if (readCounts[i * 1024 + cell] != expected)
+                    QFAIL(qPrintable(QStringLiteral("interval %1, cell %2: %3 instead of %4")
+                                         .arg(i).arg(cell).arg(readCounts[i * 1024 + cell]).arg(expected)));
+            }
+        }
     }
 };
 
