@@ -96,23 +96,28 @@ std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePat
         index->path_ = path;
         index->identity_ = FileIdentity::Of(path);
 
-        // Members in directory order, each with its day; grouped by day below.
-        std::vector<std::pair<std::int32_t, IndexedMember>> found;
         std::set<QDate> intervalDays;
         QDate lastIntervalDay;
         QString why;
+        const auto saturated = [](std::uint64_t value) {
+            return std::uint32_t(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+        };
+        std::vector<IndexedMember>& members = index->members_;
         index->fault_ = ForEachZipMember(
             path,
             [&](const ZipMember& member) {
                 const std::optional<QDate> day = DayOfPattern(member.name);
                 if (!day || member.name.size() > std::numeric_limits<std::uint16_t>::max()
-                    || index->names_.size() + member.name.size() > std::numeric_limits<std::uint32_t>::max())
+                    || index->names_.size() + member.name.size() > std::numeric_limits<std::uint32_t>::max()
+                    || members.size() == std::numeric_limits<std::uint32_t>::max())
                     return;
                 IndexedMember entry;
                 entry.localHeaderOffset = member.localHeaderOffset;
-                entry.size = member.size;
-                entry.compressedSize = member.compressedSize;
+                entry.size = saturated(member.size);
+                entry.compressedSize = saturated(member.compressedSize);
                 entry.crc32 = member.crc32;
+                entry.julianDay = std::int32_t(day->toJulianDay());
+                entry.order = std::uint32_t(members.size());
                 entry.method = member.method;
                 entry.flags = member.flags;
                 entry.host = member.host;
@@ -123,7 +128,7 @@ std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePat
                 entry.intervalFile = DayOfMemberName(std::string_view(unzipped.constData(), std::size_t(unzipped.size())))
                     == day;
                 index->names_.insert(index->names_.end(), member.name.begin(), member.name.end());
-                found.emplace_back(std::int32_t(day->toJulianDay()), entry);
+                members.push_back(entry);
                 // A logger writes a day's members one after the other.
                 if (entry.intervalFile && *day != lastIntervalDay)
                     intervalDays.insert(lastIntervalDay = *day);
@@ -135,17 +140,18 @@ std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePat
         }
         // unzip extracts the members it met before a damaged part of the
         // directory, and so do we; the problem says the rest is missing.
-        std::stable_sort(found.begin(), found.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        index->members_.reserve(found.size());
-        for (const auto& [julianDay, member] : found) {
-            if (index->julianDays_.empty() || index->julianDays_.back() != julianDay) {
-                index->julianDays_.push_back(julianDay);
-                index->dayStarts_.push_back(std::uint32_t(index->members_.size()));
+        // Sorted in place: years of members are not copied.
+        members.shrink_to_fit();
+        std::sort(members.begin(), members.end(), [](const IndexedMember& a, const IndexedMember& b) {
+            return a.julianDay != b.julianDay ? a.julianDay < b.julianDay : a.order < b.order;
+        });
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (index->julianDays_.empty() || index->julianDays_.back() != members[i].julianDay) {
+                index->julianDays_.push_back(members[i].julianDay);
+                index->dayStarts_.push_back(std::uint32_t(i));
             }
-            index->members_.push_back(member);
         }
-        index->dayStarts_.push_back(std::uint32_t(index->members_.size()));
+        index->dayStarts_.push_back(std::uint32_t(members.size()));
         index->names_.shrink_to_fit();
         index->intervalDays_ = QList<QDate>(intervalDays.begin(), intervalDays.end());
         if (index->identity_ == FileIdentity::Of(path))

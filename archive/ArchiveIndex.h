@@ -43,11 +43,16 @@ QByteArray UnzipName(std::string_view name, std::uint8_t host);
 // A member that a day's pattern takes ("Tropolux_" + date + "*", letter
 // case ignored, '*' across folders, as unzip -C matches it), as the
 // directory declares it.
+//
+// Years of members are held at once: 48 bytes each and the name's bytes.
+// Sizes beyond 4 GiB read as 0xFFFFFFFF, which is beyond every bound.
 struct IndexedMember {
     std::uint64_t localHeaderOffset = 0;
-    std::uint64_t size = 0;
-    std::uint64_t compressedSize = 0;
+    std::uint32_t size = 0;
+    std::uint32_t compressedSize = 0;
     std::uint32_t crc32 = 0;
+    std::int32_t julianDay = 0;   // the day of its pattern
+    std::uint32_t order = 0;      // in the directory
     std::uint16_t method = 0;
     std::uint16_t flags = 0;
     std::uint32_t nameAt = 0;     // in the index's name bytes
@@ -114,7 +119,8 @@ private:
     bool problemAtTheEnd_ = false;
     QList<QDate> intervalDays_;
     // Days with members of their pattern, sorted, and where their members
-    // begin in members_ (one more marks the end).
+    // begin in members_ (sorted by day, then in directory order; one more
+    // marks the end).
     std::vector<std::int32_t> julianDays_;
     std::vector<std::uint32_t> dayStarts_;
     std::vector<IndexedMember> members_;

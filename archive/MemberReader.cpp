@@ -34,7 +34,9 @@ std::uint32_t Little(const char* bytes, int size)
     return value;
 }
 
-bool ReadAt(int fd, char* into, std::size_t length, std::uint64_t offset)
+// Up to `length` bytes at `offset`: fewer only at the file's end or on a
+// read error.
+std::size_t ReadUpTo(int fd, char* into, std::size_t length, std::uint64_t offset)
 {
     std::size_t done = 0;
     while (done < length) {
@@ -42,17 +44,23 @@ bool ReadAt(int fd, char* into, std::size_t length, std::uint64_t offset)
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return false;
+            break;
         done += std::size_t(got);
     }
-    return true;
+    return done;
 }
+
+// Info-ZIP's extra fields of a local header take 28 bytes; others less.
+constexpr std::size_t UsualExtraBytes = 64;
+constexpr std::size_t UnpackedCapacity = std::size_t(MaxIntervalFileBytes) + 1;
 
 // One decompressor and one buffer of packed bytes for each thread that
 // reads: neither may be shared, and both are worth keeping.
 struct ThreadState {
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-    std::string packed;
+    std::string packed;  // header, name, extra field and data, as read
+    std::string longer;  // the data alone, behind a long extra field
+    std::unique_ptr<char[]> unpacked = std::make_unique_for_overwrite<char[]>(UnpackedCapacity);
     ~ThreadState() { libdeflate_free_decompressor(inflater); }
 };
 
@@ -109,46 +117,48 @@ QString MemberReader::read(const IndexedMember& member, std::string& data) const
             .arg(member.size);
 
     // The local header must be where the directory says and tell the same:
-    // its name and extra field lengths lead to the data.
+    // its name and extra field lengths lead to the data. One read takes the
+    // header, the name, an extra field of usual length and the data; only a
+    // longer extra field costs a second.
     const std::string_view name = index_->nameOf(member);
-    char header[LocalHeaderSize];
-    if (!ReadAt(fd_, header, LocalHeaderSize, member.localHeaderOffset)
-        || std::string_view(header, 4) != LocalHeaderSignature)
-        return QStringLiteral("wo das Verzeichnis sie angibt, beginnt keine Datei des Archivs");
-    const std::size_t nameLength = Little(header + 26, 2);
-    const std::size_t extraLength = Little(header + 28, 2);
-    if (Little(header + 8, 2) != member.method || nameLength != name.size())
-        return QStringLiteral("ihr Kopf im Archiv passt nicht zu ihrem Eintrag im Verzeichnis");
-
     ThreadState& state = State();
-    std::string& packed = state.packed;
-    packed.resize(nameLength + std::size_t(member.compressedSize));
-    const std::uint64_t nameAt = member.localHeaderOffset + LocalHeaderSize;
-    if (!ReadAt(fd_, packed.data(), nameLength, nameAt) || std::string_view(packed.data(), nameLength) != name)
+    std::string& bytes = state.packed;
+    const std::size_t packedSize = std::size_t(member.compressedSize);
+    bytes.resize(LocalHeaderSize + name.size() + UsualExtraBytes + packedSize);
+    const std::size_t got = ReadUpTo(fd_, bytes.data(), bytes.size(), member.localHeaderOffset);
+    if (got < LocalHeaderSize || std::string_view(bytes.data(), 4) != LocalHeaderSignature)
+        return QStringLiteral("wo das Verzeichnis sie angibt, beginnt keine Datei des Archivs");
+    const std::size_t nameLength = Little(bytes.data() + 26, 2);
+    const std::size_t extraLength = Little(bytes.data() + 28, 2);
+    if (Little(bytes.data() + 8, 2) != member.method || nameLength != name.size() || got < LocalHeaderSize + nameLength
+        || std::string_view(bytes.data() + LocalHeaderSize, nameLength) != name)
         return QStringLiteral("ihr Kopf im Archiv passt nicht zu ihrem Eintrag im Verzeichnis");
-    if (!ReadAt(fd_, packed.data(), std::size_t(member.compressedSize), nameAt + nameLength + extraLength))
+    const std::size_t dataAt = LocalHeaderSize + nameLength + extraLength;
+    const char* packed = bytes.data() + dataAt;
+    if (extraLength > UsualExtraBytes) {
+        state.longer.resize(packedSize);
+        if (ReadUpTo(fd_, state.longer.data(), packedSize, member.localHeaderOffset + dataAt) < packedSize)
+            return QStringLiteral("das Archiv endet vor ihrem Ende");
+        packed = state.longer.data();
+    } else if (got < dataAt + packedSize) {
         return QStringLiteral("das Archiv endet vor ihrem Ende");
+    }
 
     if (member.method == Stored) {
-        data.assign(packed.data(), std::size_t(member.compressedSize));
+        data.assign(packed, packedSize);
     } else {
         // One byte beyond the bound tells a member that declares less than
-        // it holds.
-        data.resize(std::size_t(MaxIntervalFileBytes) + 1);
+        // it holds. The buffer is the thread's, never filled in advance.
         std::size_t unpacked = 0;
         const libdeflate_result result = libdeflate_deflate_decompress(
-            state.inflater, packed.data(), std::size_t(member.compressedSize), data.data(), data.size(), &unpacked);
-        if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
-            data.clear();
+            state.inflater, packed, packedSize, state.unpacked.get(), UnpackedCapacity, &unpacked);
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
             return QStringLiteral("sie ist größer als angegeben (angegeben %1 Bytes, entpackt mehr als %2 Bytes)")
                 .arg(member.size)
                 .arg(MaxIntervalFileBytes);
-        }
-        if (result != LIBDEFLATE_SUCCESS) {
-            data.clear();
+        if (result != LIBDEFLATE_SUCCESS)
             return QStringLiteral("ihre gepackten Daten sind beschädigt");
-        }
-        data.resize(unpacked);
+        data.assign(state.unpacked.get(), unpacked);
     }
     if (libdeflate_crc32(0, data.data(), data.size()) != member.crc32) {
         data.clear();
