@@ -137,8 +137,10 @@ void ArchiveIntervals::readMember(const IndexedMember& member, ArchiveDay& day, 
         skip(day, name, [&] { return fault; });
         return;
     }
-    ReadOutcome<IntervalReading> outcome = ParseIntervalFile(PrintableName(name), data);
+    // The name is made printable only for a message: most members have none.
+    ReadOutcome<IntervalReading> outcome = ParseIntervalFile(QString(), data);
     if (!outcome.ok()) {
+        outcome.failure.path = PrintableName(name);
         const ReadFailure& failure = outcome.failure;
         skip(day, name, [&] { return failure.kind == ReadFailure::Kind::BadItem
                                              ? QStringLiteral("Eintrag %1 %2").arg(failure.item).arg(failure.fault)

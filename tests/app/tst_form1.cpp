@@ -614,6 +614,17 @@ private slots:
             QCOMPARE(form.pos(), QPoint(123, 45));
             QTest::mouseClick(&form.CmdExit(), Qt::LeftButton);
         }
+        // One that is no longer a zip archive is not taken: the notice shows.
+        folders.writeFile(juli, "kein Zip-Archiv mehr\n");
+        {
+            MessageCatcher messages;
+            Form1 form(folders.programFile());
+            form.show();
+            QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor"));
+            QVERIFY(form.findChild<QLabel*>(QStringLiteral("NoArchiveNotice"))->isVisible());
+            QCOMPARE(messages.texts, QStringList());
+        }
+        folders.makeArchive(SampleDays(), QStringLiteral("Juli.zip"));
         // A Tropolux.zip in the start folder comes first, as always.
         folders.makeArchive(SampleDays());
         {
@@ -845,10 +856,24 @@ private slots:
         QCOMPARE(messages.texts.size(), before);
     }
 
+    void keysTypedDuringThePauseActAfterIt_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // typed while the pause of the pick of 3 July runs
+        QTest::addColumn<QString>("picked");  // the day picked once every key has acted
+        QTest::addColumn<int>("picks");
+        // Right must pick 4 July once the pause is over, not vanish into
+        // the hidden picker.
+        QTest::newRow("Right") << QList<int>{Qt::Key_Right} << QStringLiteral("20090704") << 2;
+        // In the order typed: Right (4 July), then Home (the month's first
+        // day). The other way round would end on 2 July.
+        QTest::newRow("Right, then Home") << QList<int>{Qt::Key_Right, Qt::Key_Home} << QStringLiteral("20090701") << 3;
+    }
     void keysTypedDuringThePauseActAfterIt()
     {
-        // Left picks 3 July; Right, typed while its pause runs, must pick
-        // 4 July once the pause is over, not vanish into the hidden picker.
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, picked);
+        QFETCH(int, picks);
+        // Left picks 3 July; the keys are typed while its pause runs.
         ViewerFolders folders;
         folders.makeArchive(SampleDays());
         MessageCatcher messages;
@@ -858,19 +883,22 @@ private slots:
         QTableView* view = OpenPickerOnItsDays(form);
         QVERIFY(view);
         QCOMPARE(form.Calendar1().Value(), July4);
-        QSignalSpy picks(&form.Calendar1(), &DatePicker::AfterUpdate);
+        QSignalSpy picksSeen(&form.Calendar1(), &DatePicker::AfterUpdate);
         bool typedInThePause = false;
         QTimer::singleShot(200, &form, [&] {
             typedInThePause = form.Calendar1().isHidden();
-            QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus ? focus : &form, Qt::Key_Right);
+            for (const int key : keys) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : &form, Qt::Key(key));
+            }
         });
         QTest::keyClick(view, Qt::Key_Left);
         QVERIFY(typedInThePause);
         QCOMPARE(form.SelectedDate(), QStringLiteral("20090703"));
-        QTRY_COMPARE_WITH_TIMEOUT(form.SelectedDate(), QStringLiteral("20090704"), 10'000);
-        QTRY_COMPARE_WITH_TIMEOUT(form.List1().count(), 1, 10'000);
-        QCOMPARE(picks.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(picksSeen.count(), picks, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.SelectedDate(), picked, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Picking(), 10'000);
+        QCOMPARE(picksSeen.count(), picks);
         QCOMPARE(messages.texts, QStringList());
     }
 
