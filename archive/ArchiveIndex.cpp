@@ -71,8 +71,10 @@ std::int16_t StartMinute(std::string_view name)
 
 std::optional<FileIdentity> FileIdentity::Of(const QString& path)
 {
+    // Through a symbolic link, as the reading opens the archive: the file
+    // is the one it points to.
     struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), std::int64_t(status.st_size),
                         std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};

@@ -31,8 +31,8 @@ struct FileIdentity {
     std::int64_t modifiedNs = 0;
 
     bool operator==(const FileIdentity&) const = default;
-    // Of the regular file at `path`, without following it into anything
-    // else; nothing when there is none.
+    // Of the regular file at `path`, or that a symbolic link there points
+    // to; nothing when there is none.
     static std::optional<FileIdentity> Of(const QString& path);
 };
 

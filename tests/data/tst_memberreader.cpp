@@ -169,6 +169,17 @@ private slots:
         QVERIFY(QFile::remove(path));
         QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
         QVERIFY(!index->current());
+        // A link to the archive reads as the archive itself.
+        const QString link = dir.filePath(QStringLiteral("Verweis.zip"));
+        QVERIFY(QFile::link(path, link));
+        const ArchiveIndexPointer linked = ArchiveIndex::Read(link);
+        QVERIFY(linked->current());
+        QString linkProblem;
+        const std::unique_ptr<MemberReader> throughLink = MemberReader::Open(linked, &linkProblem);
+        QVERIFY2(throughLink, qPrintable(linkProblem));
+        std::string data;
+        QVERIFY(throughLink->read(linked->membersOf(Day)[1], data).isEmpty());
+        QCOMPARE(QByteArray::fromStdString(data), Contents(5));
         QString problem;
         // The reader reads no member of a file that is not the one indexed.
         QVERIFY(!MemberReader::Open(index, &problem));
