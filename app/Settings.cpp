@@ -1,8 +1,10 @@
 #include "app/Settings.h"
 
 #include <QSettings>
+#include <QThreadPool>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -20,26 +22,60 @@ QSettings Store()
                      QStringLiteral("Tropolux"));
 }
 
+// QSettings makes its file durable with a disk sync when it writes, which
+// can hold a thread for tens of milliseconds: writes run on a thread of
+// their own, one after the other in the order asked for.
+QThreadPool& Writer()
+{
+    static QThreadPool* const writer = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    return *writer;
+}
+
+void Write(std::function<void(QSettings&)> change)
+{
+    Writer().start([change = std::move(change)] {
+        QSettings store = Store();
+        change(store);
+    });
+}
+
+// What is read back is what was remembered, writes still queued included.
+QSettings ReadStore()
+{
+    WaitForSettingsWrites();
+    return Store();
+}
+
 } // namespace
+
+void WaitForSettingsWrites()
+{
+    Writer().waitForDone();
+}
 
 QString RememberedArchive()
 {
-    return Store().value(ArchiveKey).toString();
+    return ReadStore().value(ArchiveKey).toString();
 }
 
 void RememberArchive(const QString& archivePath)
 {
-    QSettings store = Store();
-    store.setValue(ArchiveKey, archivePath);
-    QStringList recent = store.value(RecentKey).toStringList();
-    recent.removeAll(archivePath);
-    recent.prepend(archivePath);
-    store.setValue(RecentKey, recent.mid(0, RecentArchiveCount));
+    Write([archivePath](QSettings& store) {
+        store.setValue(ArchiveKey, archivePath);
+        QStringList recent = store.value(RecentKey).toStringList();
+        recent.removeAll(archivePath);
+        recent.prepend(archivePath);
+        store.setValue(RecentKey, recent.mid(0, RecentArchiveCount));
+    });
 }
 
 QStringList RecentArchives()
 {
-    return Store().value(RecentKey).toStringList().mid(0, RecentArchiveCount);
+    return ReadStore().value(RecentKey).toStringList().mid(0, RecentArchiveCount);
 }
 
 namespace {
@@ -62,7 +98,7 @@ double NumberOrUnset(const QVariant& value)
 
 StationInfo RememberedStation(const QString& archivePath)
 {
-    QSettings store = Store();
+    QSettings store = ReadStore();
     store.beginGroup(StationGroup(archivePath));
     StationInfo station;
     station.name = store.value(QStringLiteral("name")).toString();
@@ -75,7 +111,7 @@ StationInfo RememberedStation(const QString& archivePath)
 
 void RememberStation(const QString& archivePath, const StationInfo& station)
 {
-    QSettings store = Store();
+    Write([archivePath, station](QSettings& store) {
     store.remove(StationGroup(archivePath));
     store.beginGroup(StationGroup(archivePath));
     store.setValue(QStringLiteral("path"), archivePath);
@@ -87,21 +123,22 @@ void RememberStation(const QString& archivePath, const StationInfo& station)
             store.setValue(key, value);
     }
     store.setValue(QStringLiteral("institution"), station.institution);
+    });
 }
 
 bool DayCourseInUtc()
 {
-    return Store().value(QStringLiteral("daycourse/utc"), false).toBool();
+    return ReadStore().value(QStringLiteral("daycourse/utc"), false).toBool();
 }
 
 void RememberDayCourseInUtc(bool utc)
 {
-    Store().setValue(QStringLiteral("daycourse/utc"), utc);
+    Write([utc](QSettings& store) { store.setValue(QStringLiteral("daycourse/utc"), utc); });
 }
 
 std::optional<QPoint> RememberedWindowPosition()
 {
-    const QVariant position = Store().value(PositionKey);
+    const QVariant position = ReadStore().value(PositionKey);
     if (!position.canConvert<QPoint>())
         return std::nullopt;
     return position.toPoint();
@@ -109,7 +146,7 @@ std::optional<QPoint> RememberedWindowPosition()
 
 void RememberWindowPosition(QPoint position)
 {
-    Store().setValue(PositionKey, position);
+    Write([position](QSettings& store) { store.setValue(PositionKey, position); });
 }
 
 } // namespace tropolux

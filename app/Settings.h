@@ -32,6 +32,10 @@ void RememberStation(const QString& archivePath, const StationInfo& station);
 bool DayCourseInUtc();
 void RememberDayCourseInUtc(bool utc);
 
+// Writes run beside the window, in order; every read waits for those before
+// it. The program waits for them all before it ends.
+void WaitForSettingsWrites();
+
 // Where the window's top-left corner stood when it was last closed.
 std::optional<QPoint> RememberedWindowPosition();
 void RememberWindowPosition(QPoint position);

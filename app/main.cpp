@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/ExportLoader.h"
 #include "app/Form1.h"
+#include "app/Settings.h"
 #include "app/SessionEnd.h"
 #include "app/Translations.h"
 
@@ -50,5 +51,7 @@ int main(int argc, char* argv[])
     tropolux::Form1 window(QCoreApplication::applicationFilePath(), line.archive);
     tropolux::EndWithTheSession(window);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    tropolux::WaitForSettingsWrites();
+    return status;
 }

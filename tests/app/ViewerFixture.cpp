@@ -1,6 +1,7 @@
 #include "ViewerFixture.h"
 
 #include "app/Panels.h"
+#include "app/Settings.h"
 #include "chart/ChartPixels.h"
 #include "tools/fixtures/IntervalFileWriter.h"
 #include "tools/fixtures/ZipArchive.h"
@@ -50,12 +51,14 @@ ViewerFolders::ViewerFolders()
     previousCurrent_ = QDir::currentPath();
     QDir::setCurrent(workDir_);
     // Settings of this case alone: no archive or window place that another
-    // case, or the user, left.
+    // case, or the user, left, nor a write of theirs still on its way.
+    WaitForSettingsWrites();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath(QStringLiteral("Einstellungen")));
 }
 
 ViewerFolders::~ViewerFolders()
 {
+    WaitForSettingsWrites();
     QDir::setCurrent(previousCurrent_);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/ChartSurface.h"
 #include "app/Panels.h"
+#include "app/Settings.h"
 #include "chart/CountColours.h"
 #include "data/DayIndex.h"
 #include "data/IntervalReader.h"
@@ -18,9 +19,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -639,6 +642,34 @@ private slots:
             QCOMPARE(form.ArchiveName(), QStringLiteral("Tropolux.zip"));
             QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor"));
         }
+    }
+
+    void openingAnArchiveDoesNotWaitForTheSettingsFile()
+    {
+        // Another program holds the settings file's lock, as QSettings takes
+        // it to write: opening an archive must not wait for it, since the
+        // settings are written beside the window. Written on the window's
+        // thread, this case would hang.
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays(), QStringLiteral("Juli.zip"));
+        const QString juli = QFileInfo(folders.workDir() + QStringLiteral("Juli.zip")).absoluteFilePath();
+        const QString file =
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tropolux"), QStringLiteral("Tropolux"))
+                .fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QLockFile held(file + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock(0));
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        form.OpenArchive(juli);
+        QCOMPARE(form.ArchiveName(), juli);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Juli.zip"));
+        // Once the lock is free, the write lands, and a read waits for it.
+        held.unlock();
+        QCOMPARE(RememberedArchive(), juli);
+        QCOMPARE(RecentArchives(), QStringList{juli});
+        QCOMPARE(messages.texts, QStringList());
     }
 
     void recentArchivesAreOfferedNewestFirst()
