@@ -112,17 +112,17 @@ StationInfo RememberedStation(const QString& archivePath)
 void RememberStation(const QString& archivePath, const StationInfo& station)
 {
     Write([archivePath, station](QSettings& store) {
-    store.remove(StationGroup(archivePath));
-    store.beginGroup(StationGroup(archivePath));
-    store.setValue(QStringLiteral("path"), archivePath);
-    store.setValue(QStringLiteral("name"), station.name);
-    for (const auto& [key, value] : {std::pair{QStringLiteral("latitude"), station.latitude},
-                                     std::pair{QStringLiteral("longitude"), station.longitude},
-                                     std::pair{QStringLiteral("altitude"), station.altitude}}) {
-        if (!std::isnan(value))
-            store.setValue(key, value);
-    }
-    store.setValue(QStringLiteral("institution"), station.institution);
+        store.remove(StationGroup(archivePath));
+        store.beginGroup(StationGroup(archivePath));
+        store.setValue(QStringLiteral("path"), archivePath);
+        store.setValue(QStringLiteral("name"), station.name);
+        for (const auto& [key, value] : {std::pair{QStringLiteral("latitude"), station.latitude},
+                                         std::pair{QStringLiteral("longitude"), station.longitude},
+                                         std::pair{QStringLiteral("altitude"), station.altitude}}) {
+            if (!std::isnan(value))
+                store.setValue(key, value);
+        }
+        store.setValue(QStringLiteral("institution"), station.institution);
     });
 }
 
