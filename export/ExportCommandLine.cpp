@@ -234,15 +234,14 @@ QString ReadTarget(const QCommandLineParser& parser, const ExportOptions& option
 // The process as a long export wants it, set once before it starts.
 void PrepareProcessForExport()
 {
-    // The netCDF library takes and gives back a chunk's megabyte for every
-    // day, and zlib its buffers for every member: kept in the heap, they
-    // are not mapped and faulted in again each time, which cost a fifth of
-    // the export's time.
+    // Large buffers taken and given back day after day (a chunk's megabyte,
+    // the days made ready ahead): kept in the heap, they are not mapped and
+    // faulted in again each time, which once cost a fifth of the export's
+    // time.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    // libzip turns each member's time into local time as it opens the
-    // archive; without TZ, glibc looks at /etc/localtime again for each of
-    // them, 185,000 system calls for five years. The same zone, named once.
+    // Without TZ, glibc looks at /etc/localtime again whenever local time
+    // is asked for; the same zone, named once, spares those reads.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     // A signal that ends the export takes its hidden file along.
