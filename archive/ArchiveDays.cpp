@@ -75,16 +75,11 @@ ListedNames FirstNamesOfTheDay(QList<QByteArray> names)
     return listed;
 }
 
-std::optional<QDate> DayOfMemberName(std::string_view name)
+std::optional<QDate> DayOfPattern(std::string_view name)
 {
     constexpr std::string_view Prefix = "tropolux_";
-    constexpr std::string_view Extension = ".csv";
     constexpr std::size_t DateDigits = 8;
-    if (name.size() < Prefix.size() + DateDigits + Extension.size())
-        return std::nullopt;
-    if (!SameLetters(name.substr(0, Prefix.size()), Prefix)
-        || !SameLetters(name.substr(name.size() - Extension.size()), Extension)
-        || !PlainMemberName(name))
+    if (name.size() < Prefix.size() + DateDigits || !SameLetters(name.substr(0, Prefix.size()), Prefix))
         return std::nullopt;
     const int year = Digits(name, Prefix.size(), 4);
     const int month = Digits(name, Prefix.size() + 4, 2);
@@ -93,6 +88,16 @@ std::optional<QDate> DayOfMemberName(std::string_view name)
         return std::nullopt;
     const QDate date(year, month, day);
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+std::optional<QDate> DayOfMemberName(std::string_view name)
+{
+    constexpr std::string_view Extension = ".csv";
+    constexpr std::size_t ShortestName = 9 + 8 + Extension.size(); // "tropolux_", the date, ".csv"
+    if (name.size() < ShortestName || !SameLetters(name.substr(name.size() - Extension.size()), Extension)
+        || !PlainMemberName(name))
+        return std::nullopt;
+    return DayOfPattern(name);
 }
 
 QString ArchiveFaultText(const QString& archivePath, ZipFault fault, const QString& why)

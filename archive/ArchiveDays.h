@@ -18,6 +18,7 @@ namespace tropolux {
 // folder separator, then ".csv" in any letter case. A name with a NUL byte
 // is none: unzip ends the name there.
 // The name must also be plain (PlainMemberName): the viewer takes no other.
+// (DayOfPattern below is the day whose pattern takes a member at all.)
 std::optional<QDate> DayOfMemberName(std::string_view name);
 
 // The logger names its files with letters, digits and "_", "-", "."; any
@@ -25,6 +26,11 @@ std::optional<QDate> DayOfMemberName(std::string_view name);
 // no ASCII, a folder separator) marks a name that the viewer did not expect
 // and does not take.
 bool PlainMemberName(std::string_view name);
+
+// The day of the pattern "Tropolux_" + YYYYMMDD + "*" that takes a member,
+// as unzip -C matches it: letter case ignored, anything after the date,
+// folders included.
+std::optional<QDate> DayOfPattern(std::string_view name);
 
 // Of a day's interval files (names for which DayOfMemberName gives the day),
 // those that a day's list takes: one of each name whatever its letter case,

@@ -23,33 +23,6 @@ constexpr int MaxReadings = 3;
 
 std::atomic<std::uint64_t> readings{0};
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// The day of the pattern "Tropolux_" + YYYYMMDD + "*" that takes `name`, as
-// unzip -C matches it: letter case ignored, anything after the date.
-std::optional<QDate> DayOfPattern(std::string_view name)
-{
-    constexpr std::string_view Prefix = "tropolux_";
-    if (name.size() < Prefix.size() + 8)
-        return std::nullopt;
-    for (std::size_t i = 0; i < Prefix.size(); ++i)
-        if (Lower(name[i]) != Prefix[i])
-            return std::nullopt;
-    int digits[8];
-    for (std::size_t i = 0; i < 8; ++i) {
-        const char c = name[Prefix.size() + i];
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        digits[i] = c - '0';
-    }
-    const QDate day(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5],
-                    digits[6] * 10 + digits[7]);
-    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
-}
-
 // hhmm after "Tropolux_YYYYMMDD" as minutes after midnight, or -1.
 std::int16_t StartMinute(std::string_view name)
 {

@@ -150,14 +150,8 @@ bool DiskFull(int folder)
 
 bool MemberOfDay(std::string_view name, const QString& selectedDate)
 {
-    const QByteArray prefix = "tropolux_" + selectedDate.toLatin1();
-    if (name.size() < std::size_t(prefix.size()))
-        return false;
-    for (qsizetype i = 0; i < prefix.size(); ++i) {
-        if (Lower(name[std::size_t(i)]) != prefix[i])
-            return false;
-    }
-    return true;
+    const std::optional<QDate> day = DayOfPattern(name);
+    return day && SelectedDateText(*day) == selectedDate;
 }
 
 DayMembers DayMembersOf(const ArchiveIndex& index, QDate day)
