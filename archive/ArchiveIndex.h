@@ -15,10 +15,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tropolux {
@@ -42,20 +44,16 @@ QByteArray UnzipName(std::string_view name, std::uint8_t host);
 
 // A member that a day's pattern takes ("Tropolux_" + date + "*", letter
 // case ignored, '*' across folders, as unzip -C matches it), as the
-// directory declares it.
-//
-// Years of members are held at once: 48 bytes each and the name's bytes.
-// Sizes beyond 4 GiB read as 0xFFFFFFFF, which is beyond every bound.
+// directory declares it. Sizes beyond 4 GiB read as 0xFFFFFFFF, which is
+// beyond every bound.
 struct IndexedMember {
     std::uint64_t localHeaderOffset = 0;
     std::uint32_t size = 0;
     std::uint32_t compressedSize = 0;
     std::uint32_t crc32 = 0;
-    std::int32_t julianDay = 0;   // the day of its pattern
-    std::uint32_t order = 0;      // in the directory
     std::uint16_t method = 0;
     std::uint16_t flags = 0;
-    std::uint32_t nameAt = 0;     // in the index's name bytes
+    std::uint32_t nameAt = 0;     // in the day's name bytes
     std::uint16_t nameLength = 0;
     std::uint8_t host = 0;
     // Whether unzip would write it as an interval file of the day at the
@@ -63,6 +61,36 @@ struct IndexedMember {
     bool intervalFile = false;
     // The start after "Tropolux_YYYYMMDD" (hhmm) in minutes, or -1.
     std::int16_t startMinute = -1;
+};
+
+// The members of one day, in directory order, with their names.
+class IndexedDay {
+public:
+    std::span<const IndexedMember> members() const { return members_; }
+    auto begin() const { return members_.begin(); }
+    auto end() const { return members_.end(); }
+    std::size_t size() const { return members_.size(); }
+    const IndexedMember& operator[](std::size_t i) const { return members_[i]; }
+
+    // The name's bytes as the directory holds them.
+    std::string_view nameOf(const IndexedMember& member) const
+    {
+        return std::string_view(names_.data() + member.nameAt, member.nameLength);
+    }
+    QByteArray name(const IndexedMember& member) const
+    {
+        const std::string_view bytes = nameOf(member);
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    }
+    // German, when the day's entries could not be read again as they were
+    // read at first (the file was written over in place): no members then.
+    const QString& problem() const { return problem_; }
+
+private:
+    friend class ArchiveIndex;
+    std::vector<IndexedMember> members_;
+    std::vector<char> names_;
+    QString problem_;
 };
 
 class ArchiveIndex;
@@ -75,6 +103,9 @@ public:
     // missing, unreadable or damaged archive gives an index without days
     // and with a German problem that says why.
     static std::shared_ptr<const ArchiveIndex> Read(const QString& archivePath);
+    ~ArchiveIndex();
+    ArchiveIndex(const ArchiveIndex&) = delete;
+    ArchiveIndex& operator=(const ArchiveIndex&) = delete;
 
     const QString& path() const { return path_; }
     // The file the index was read from, as it was then.
@@ -91,19 +122,13 @@ public:
     // The days that hold interval files, sorted.
     const QList<QDate>& days() const { return intervalDays_; }
     // The members of `day`'s pattern, in directory order; none for a day
-    // that has none, or an index with a fault.
-    std::span<const IndexedMember> membersOf(QDate day) const;
-    // The name's bytes as the directory holds them.
-    std::string_view nameOf(const IndexedMember& member) const
-    {
-        return std::string_view(names_.data() + member.nameAt, member.nameLength);
-    }
-    QByteArray name(const IndexedMember& member) const
-    {
-        const std::string_view bytes = nameOf(member);
-        return QByteArray(bytes.data(), qsizetype(bytes.size()));
-    }
-    std::size_t memberCount() const { return members_.size(); }
+    // that has none. Reads the day's entries, a few kB, from the file that
+    // was indexed (kept open, so a file renamed over it does not count);
+    // safe on any thread.
+    IndexedDay membersOf(QDate day) const;
+    // How many of them unzip writes as interval files, without a read.
+    std::size_t intervalFileCountOf(QDate day) const;
+    std::size_t memberCount() const { return entries_.size(); }
 
     // How many directories this process has read so far: a diagnostic, for
     // the tests that hold the viewer to one reading per opening.
@@ -112,19 +137,29 @@ public:
 private:
     ArchiveIndex() = default;
 
+    // Where a member's entry lies in the directory. Years of members are
+    // held at once, so only this much: 12 bytes each, and a day's members
+    // are parsed again, by the walk's own parser, when they are asked for.
+    struct EntryPlace {
+        std::int32_t julianDay;   // of its pattern
+        std::uint32_t at;         // after the first entry; a directory is < 4 GiB (MaxZipDirectoryBytes)
+        std::uint32_t length : 31;
+        std::uint32_t intervalFile : 1;
+    };
+    std::pair<std::deque<EntryPlace>::const_iterator, std::deque<EntryPlace>::const_iterator> placesOf(QDate day) const;
+
     QString path_;
     std::optional<FileIdentity> identity_;
+    int fd_ = -1;
     ZipFault fault_ = ZipFault::None;
     QString problem_;
     bool problemAtTheEnd_ = false;
     QList<QDate> intervalDays_;
-    // Days with members of their pattern, sorted, and where their members
-    // begin in members_ (sorted by day, then in directory order; one more
-    // marks the end).
-    std::vector<std::int32_t> julianDays_;
-    std::vector<std::uint32_t> dayStarts_;
-    std::vector<IndexedMember> members_;
-    std::vector<char> names_;
+    // Sorted by day, then in directory order. A deque grows without
+    // copying: a vector's doubling would hold twice the years at its peak.
+    std::deque<EntryPlace> entries_;
+    std::int64_t firstEntryAt_ = 0;
+    std::int64_t before_ = 0;
 };
 
 } // namespace tropolux

@@ -102,7 +102,7 @@ MemberReader::~MemberReader()
         ::close(fd_);
 }
 
-QString MemberReader::read(const IndexedMember& member, std::string& data) const
+QString MemberReader::read(const IndexedDay& day, const IndexedMember& member, std::string& data) const
 {
     data.clear();
     if (member.flags & Encrypted)
@@ -120,7 +120,7 @@ QString MemberReader::read(const IndexedMember& member, std::string& data) const
     // its name and extra field lengths lead to the data. One read takes the
     // header, the name, an extra field of usual length and the data; only a
     // longer extra field costs a second.
-    const std::string_view name = index_->nameOf(member);
+    const std::string_view name = day.nameOf(member);
     ThreadState& state = State();
     std::string& bytes = state.packed;
     const std::size_t packedSize = std::size_t(member.compressedSize);

@@ -26,7 +26,8 @@ public:
 
     const ArchiveIndex& index() const { return *index_; }
 
-    // The member's data into `data` (reused: its capacity stays). Checks
+    // The data of `member`, one of `day`'s, into `data` (reused: its
+    // capacity stays). Checks
     // that the local header agrees with the directory, that the member is
     // neither encrypted nor packed by a method other than stored or
     // deflated, that it is no larger than MaxIntervalFileBytes as declared
@@ -34,7 +35,7 @@ public:
     // and its CRC-32. Empty on success; otherwise the fault in German, in
     // a form that follows "Datei „…“: ". Safe to call from several threads
     // at once.
-    QString read(const IndexedMember& member, std::string& data) const;
+    QString read(const IndexedDay& day, const IndexedMember& member, std::string& data) const;
 
 private:
     MemberReader(std::shared_ptr<const ArchiveIndex> index, int fd) : index_(std::move(index)), fd_(fd) {}

@@ -375,16 +375,8 @@ ZipFault Walk(Source& source, const Directory& directory, const MemberSink& memb
         if (!entry)
             return ZipFault::CannotOpen;
         ZipMember found;
-        found.name = entry->substr(std::size_t(DirectoryEntrySize), std::size_t(nameSize));
-        found.host = std::uint8_t(Little(*entry, 5, 1));
-        found.flags = std::uint16_t(Little(*entry, 8, 2));
-        found.method = std::uint16_t(Little(*entry, 10, 2));
-        found.crc32 = std::uint32_t(Little(*entry, 16, 4));
-        found.compressedSize = Little(*entry, 20, 4);
-        found.size = Little(*entry, 24, 4);
-        found.localHeaderOffset = Little(*entry, 42, 4);
-        WidenFromZip64(entry->substr(std::size_t(DirectoryEntrySize + nameSize), std::size_t(extraSize)), found);
-        found.localHeaderOffset += std::uint64_t(directory.before);
+        ParseZipEntry(*entry, directory.before, found);
+        found.entryAt = at;
         member(found);
         ++entries;
         at += entrySize;
@@ -433,6 +425,30 @@ ZipFault OnArchiveFile(const QString& archivePath, const MemberSink* member, QSt
 }
 
 } // namespace
+
+bool ParseZipEntry(std::string_view entry, std::int64_t before, ZipMember& member)
+{
+    if (entry.size() < std::size_t(DirectoryEntrySize) || entry.substr(0, 4) != DirectoryEntrySignature)
+        return false;
+    const std::size_t nameSize = Little(entry, 28, 2);
+    const std::size_t extraSize = Little(entry, 30, 2);
+    const std::size_t commentSize = Little(entry, 32, 2);
+    if (entry.size() != std::size_t(DirectoryEntrySize) + nameSize + extraSize + commentSize)
+        return false;
+    member.name = entry.substr(std::size_t(DirectoryEntrySize), nameSize);
+    member.host = std::uint8_t(Little(entry, 5, 1));
+    member.flags = std::uint16_t(Little(entry, 8, 2));
+    member.method = std::uint16_t(Little(entry, 10, 2));
+    member.crc32 = std::uint32_t(Little(entry, 16, 4));
+    member.compressedSize = Little(entry, 20, 4);
+    member.size = Little(entry, 24, 4);
+    member.localHeaderOffset = Little(entry, 42, 4);
+    WidenFromZip64(entry.substr(std::size_t(DirectoryEntrySize) + nameSize, extraSize), member);
+    member.localHeaderOffset += std::uint64_t(before);
+    member.entryLength = std::uint32_t(entry.size());
+    member.before = before;
+    return true;
+}
 
 ZipFault ForEachZipMember(const QString& archivePath, const MemberSink& member, QString* systemError)
 {

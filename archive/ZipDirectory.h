@@ -45,7 +45,19 @@ struct ZipMember {
     std::uint16_t method = 0;         // 0 stored, 8 deflated
     std::uint16_t flags = 0;          // general purpose bits; bit 0: encrypted
     std::uint8_t host = 0;            // e.g. ZipHostMsDos
+    // Where its entry lies in the directory, whole: an index may keep this
+    // alone and parse the entry again (ParseZipEntry) when it is asked.
+    std::int64_t entryAt = 0;
+    std::uint32_t entryLength = 0;
+    // Bytes before the archive, which moved localHeaderOffset.
+    std::int64_t before = 0;
 };
+
+// Parses one whole directory entry, as the walk parses it: the bytes that
+// entryAt and entryLength placed, and the archive's bytes before. False
+// when they are no entry of exactly that length. The name points into
+// `entry`.
+bool ParseZipEntry(std::string_view entry, std::int64_t before, ZipMember& member);
 
 // Called once per member, in directory order. The member's bytes live only
 // for the call.

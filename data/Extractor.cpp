@@ -162,8 +162,10 @@ DayMembers DayMembersOf(const ArchiveIndex& index, QDate day)
     members.known = index.fault() == ZipFault::None;
     if (!members.known)
         return members;
-    for (const IndexedMember& member : index.membersOf(day))
-        members.members.append({index.name(member), member.size});
+    const IndexedDay found = index.membersOf(day);
+    members.known = found.problem().isEmpty();
+    for (const IndexedMember& member : found)
+        members.members.append({found.name(member), member.size});
     return members;
 }
 

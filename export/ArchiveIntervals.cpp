@@ -42,8 +42,7 @@ std::unique_ptr<ArchiveIntervals> ArchiveIntervals::Open(std::shared_ptr<const A
         if ((from.isValid() && day < from) || (to.isValid() && day > to))
             continue;
         intervals->days_.append(day);
-        for (const IndexedMember& member : index->membersOf(day))
-            intervals->memberCount_ += member.intervalFile;
+        intervals->memberCount_ += qsizetype(index->intervalFileCountOf(day));
     }
     intervals->reader_ = MemberReader::Open(std::move(index), problem);
     if (!intervals->reader_)
@@ -70,9 +69,13 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
     // A day's list holds no more than MaxIntervalFiles names, the first by
     // name (FirstNamesOfTheDay), as the window takes them; members too large
     // to be read are not among them, but named below.
-    const ArchiveIndex& archive = reader_->index();
+    const IndexedDay archive = reader_->index().membersOf(day.day);
+    if (!archive.problem().isEmpty()) {
+        day.skipped << archive.problem();
+        return day;
+    }
     QList<QByteArray> names;
-    for (const IndexedMember& member : archive.membersOf(day.day))
+    for (const IndexedMember& member : archive)
         if (member.intervalFile && member.size <= std::uint64_t(MaxIntervalFileBytes))
             names << archive.name(member);
     QSet<QByteArray> listed;
@@ -83,7 +86,7 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
     // Within a day by start time; of two members with the same start the
     // one earlier in the archive is taken.
     std::vector<const IndexedMember*> members;
-    for (const IndexedMember& member : archive.membersOf(day.day)) {
+    for (const IndexedMember& member : archive) {
         if (!member.intervalFile) {
             // As the window: another file of the day with a plain name is
             // none of the logger's interval files and is left without a
@@ -115,15 +118,16 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
     day.intervals.reserve(members.size());
     thread_local std::string data;
     for (const IndexedMember* member : members)
-        readMember(*member, day, data);
+        readMember(archive, *member, day, data);
     return day;
 }
 
-void ArchiveIntervals::readMember(const IndexedMember& member, ArchiveDay& day, std::string& data) const
+void ArchiveIntervals::readMember(const IndexedDay& members, const IndexedMember& member, ArchiveDay& day,
+                                  std::string& data) const
 {
     // The name's bytes as they are: messages show them printable, the
     // netCDF file keeps them (NetcdfMemberText).
-    const QByteArray name = reader_->index().name(member);
+    const QByteArray name = members.name(member);
     if (member.startMinute < 0) {
         skip(day, name, [&] { return QStringLiteral("ihr Name trägt keine gültige Anfangszeit (hhmm nach dem Datum)"); });
         return;
@@ -133,7 +137,7 @@ void ArchiveIntervals::readMember(const IndexedMember& member, ArchiveDay& day, 
                                              .arg(PrintableName(day.intervals.back().fileName)); });
         return;
     }
-    if (const QString fault = reader_->read(member, data); !fault.isEmpty()) {
+    if (const QString fault = reader_->read(members, member, data); !fault.isEmpty()) {
         skip(day, name, [&] { return fault; });
         return;
     }

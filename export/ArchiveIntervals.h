@@ -68,7 +68,7 @@ public:
 
 private:
     ArchiveIntervals() = default;
-    void readMember(const IndexedMember& member, ArchiveDay& day, std::string& data) const;
+    void readMember(const IndexedDay& members, const IndexedMember& member, ArchiveDay& day, std::string& data) const;
     // Notes a member left out: by the printable form of its name, as long
     // as the day has room.
     template <class Fault>

@@ -106,13 +106,14 @@ private slots:
         QString problem;
         const std::unique_ptr<MemberReader> reader = MemberReader::Open(index, &problem);
         QVERIFY2(reader, qPrintable(problem));
-        const std::span<const IndexedMember> day = index->membersOf(Day);
+        const IndexedDay day = index->membersOf(Day);
+        QVERIFY2(day.problem().isEmpty(), qPrintable(day.problem()));
         QCOMPARE(day.size(), cases.size());
         std::string data;
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            const QByteArray name = index->name(day[i]);
+            const QByteArray name = day.name(day[i]);
             QCOMPARE(name, cases[i].member.name);
-            const QString fault = reader->read(day[i], data);
+            const QString fault = reader->read(day, day[i], data);
             if (cases[i].fault.isEmpty()) {
                 QVERIFY2(fault.isEmpty(), qPrintable(name + ": " + fault));
                 QCOMPARE(QByteArray::fromStdString(data), cases[i].member.data);
@@ -142,8 +143,12 @@ private slots:
         QCOMPARE(index->fault(), ZipFault::None);
         // The .txt member's day has no interval file; the upper case one has.
         QCOMPARE(index->days(), (QList<QDate>{Day, QDate(2009, 7, 5)}));
-        const std::span<const IndexedMember> day = index->membersOf(Day);
+        const IndexedDay day = index->membersOf(Day);
         QCOMPARE(day.size(), std::size_t(2));
+        QCOMPARE(day.name(day[1]), QByteArray("Tropolux_20090703/Tropolux_200907030005.csv"));
+        QCOMPARE(day[1].startMinute, std::int16_t(-1));
+        QCOMPARE(day[0].startMinute, std::int16_t(0));
+        QCOMPARE(index->intervalFileCountOf(Day), std::size_t(1));
         QVERIFY(day[0].intervalFile);
         QVERIFY(!day[1].intervalFile);
         QCOMPARE(index->membersOf(QDate(2009, 7, 4)).size(), std::size_t(1));
@@ -178,13 +183,45 @@ private slots:
         const std::unique_ptr<MemberReader> throughLink = MemberReader::Open(linked, &linkProblem);
         QVERIFY2(throughLink, qPrintable(linkProblem));
         std::string data;
-        QVERIFY(throughLink->read(linked->membersOf(Day)[1], data).isEmpty());
+        const IndexedDay linkedDay = linked->membersOf(Day);
+        QVERIFY(throughLink->read(linkedDay, linkedDay[1], data).isEmpty());
         QCOMPARE(QByteArray::fromStdString(data), Contents(5));
         QString problem;
         // The reader reads no member of a file that is not the one indexed.
         QVERIFY(!MemberReader::Open(index, &problem));
         QVERIFY2(problem.contains(QStringLiteral("geändert")), qPrintable(problem));
         QCOMPARE(ArchiveIndex::Read(path)->membersOf(Day).size(), std::size_t(2));
+        // The old index still lists the file it read, which it holds open.
+        QCOMPARE(index->membersOf(Day).size(), std::size_t(1));
+    }
+
+    void fileWrittenOverInPlaceIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tropolux.zip"));
+        const QList<RawZipMember> members = {RawZipMember(MemberName(0), Contents(0)),
+                                             RawZipMember(MemberName(5), Contents(5))};
+        QVERIFY(fixtures::WriteRawZipArchive(path, members));
+        const ArchiveIndexPointer index = ArchiveIndex::Read(path);
+        QCOMPARE(index->membersOf(Day).size(), std::size_t(2));
+        // The same file, its bytes moved by a stub: the day's entries are no
+        // longer where the index found them.
+        QVERIFY(fixtures::WriteRawZipArchive(path + QStringLiteral(".new"), members));
+        QFile written(path + QStringLiteral(".new"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray moved = QByteArray(100, 'x') + written.readAll();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(moved), moved.size());
+        file.close();
+        const IndexedDay day = index->membersOf(Day);
+        QCOMPARE(day.size(), std::size_t(0));
+        QVERIFY2(day.problem().contains(QStringLiteral("„Tropolux.zip“ wurde verändert")), qPrintable(day.problem()));
+        // Read again, the stub is taken as unzip takes it.
+        const IndexedDay again = ArchiveIndex::Read(path)->membersOf(Day);
+        QVERIFY2(again.problem().isEmpty(), qPrintable(again.problem()));
+        QCOMPARE(again.size(), std::size_t(2));
+        QCOMPARE(again[0].localHeaderOffset, std::uint64_t(100));
     }
 };
 
