@@ -80,7 +80,8 @@ bool ReadAll(int fd, char* into, std::size_t length, std::int64_t offset)
 }
 
 // A day's entries are read in runs of adjacent entries, each no longer
-// than this: a hostile day of a million members costs no more memory.
+// than this: a hostile day of a million members costs no more memory for
+// the reading.
 constexpr std::uint32_t MaxRunBytes = 1 << 20;
 
 } // namespace
@@ -130,9 +131,9 @@ std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePat
         index->identity_ = FileIdentity::Of(path);
 
         std::set<QDate> intervalDays;
-        QDate lastIntervalDay;
         QString why;
         bool first = true;
+        std::vector<DayRun>& runs = index->runs_;
         index->fault_ = ForEachZipMember(
             path,
             [&](const ZipMember& member) {
@@ -144,13 +145,18 @@ std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePat
                 const std::optional<QDate> day = DayOfPattern(member.name);
                 if (!day)
                     return;
+                const std::int32_t julianDay = std::int32_t(day->toJulianDay());
+                const auto at = std::uint32_t(member.entryAt - index->firstEntryAt_);
+                if (runs.empty() || runs.back().julianDay != julianDay || runs.back().at + runs.back().bytes != at
+                    || runs.back().bytes + member.entryLength > MaxRunBytes)
+                    runs.push_back(DayRun{julianDay, at, 0, 0, 0});
                 const bool intervalFile = IsIntervalFile(member, *day);
-                index->entries_.push_back(EntryPlace{std::int32_t(day->toJulianDay()),
-                                                     std::uint32_t(member.entryAt - index->firstEntryAt_),
-                                                     member.entryLength, intervalFile});
-                // A logger writes a day's members one after the other.
-                if (intervalFile && *day != lastIntervalDay)
-                    intervalDays.insert(lastIntervalDay = *day);
+                runs.back().bytes += member.entryLength;
+                ++runs.back().members;
+                runs.back().intervalFiles += intervalFile;
+                ++index->memberCount_;
+                if (intervalFile)
+                    intervalDays.insert(*day);
             },
             &why);
         if (index->fault_ != ZipFault::None) {
@@ -159,11 +165,11 @@ std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePat
         }
         // unzip extracts the members it met before a damaged part of the
         // directory, and so do we; the problem says the rest is missing.
-        // Within a day, a later entry lies further on in the directory.
-        std::sort(index->entries_.begin(), index->entries_.end(), [](const EntryPlace& a, const EntryPlace& b) {
+        // Within a day, a later run lies further on in the directory.
+        std::sort(runs.begin(), runs.end(), [](const DayRun& a, const DayRun& b) {
             return a.julianDay != b.julianDay ? a.julianDay < b.julianDay : a.at < b.at;
         });
-        index->entries_.shrink_to_fit();
+        runs.shrink_to_fit();
         index->intervalDays_ = QList<QDate>(intervalDays.begin(), intervalDays.end());
         // The days' entries are read again from the very file read now.
         std::optional<FileIdentity> opened;
@@ -184,28 +190,28 @@ bool ArchiveIndex::current() const
     return identity_ && FileIdentity::Of(path_) == identity_;
 }
 
-std::pair<std::deque<ArchiveIndex::EntryPlace>::const_iterator, std::deque<ArchiveIndex::EntryPlace>::const_iterator>
-ArchiveIndex::placesOf(QDate day) const
+std::span<const ArchiveIndex::DayRun> ArchiveIndex::runsOf(QDate day) const
 {
     const std::int32_t julianDay = std::int32_t(day.toJulianDay());
-    const auto first = std::lower_bound(entries_.begin(), entries_.end(), julianDay,
-                                        [](const EntryPlace& place, std::int32_t d) { return place.julianDay < d; });
-    const auto last = std::upper_bound(first, entries_.end(), julianDay,
-                                       [](std::int32_t d, const EntryPlace& place) { return d < place.julianDay; });
-    return {first, last};
+    const auto first = std::lower_bound(runs_.begin(), runs_.end(), julianDay,
+                                        [](const DayRun& run, std::int32_t d) { return run.julianDay < d; });
+    const auto last = std::upper_bound(first, runs_.end(), julianDay,
+                                       [](std::int32_t d, const DayRun& run) { return d < run.julianDay; });
+    return std::span<const DayRun>(first, last);
 }
 
 std::size_t ArchiveIndex::intervalFileCountOf(QDate day) const
 {
-    const auto [first, last] = placesOf(day);
-    return std::size_t(std::count_if(first, last, [](const EntryPlace& place) { return place.intervalFile; }));
+    std::size_t count = 0;
+    for (const DayRun& run : runsOf(day))
+        count += run.intervalFiles;
+    return count;
 }
 
 IndexedDay ArchiveIndex::membersOf(QDate day) const
 {
     IndexedDay found;
-    const auto [first, last] = placesOf(day);
-    found.members_.reserve(std::size_t(last - first));
+    const std::span<const DayRun> runs = runsOf(day);
     const auto fail = [&] {
         found.members_.clear();
         found.names_.clear();
@@ -214,46 +220,55 @@ IndexedDay ArchiveIndex::membersOf(QDate day) const
                              .arg(QFileInfo(path_).fileName());
         return std::move(found);
     };
+    std::size_t members = 0;
+    for (const DayRun& run : runs)
+        members += run.members;
+    found.members_.reserve(members);
     std::string bytes;
-    for (auto run = first; run != last;) {
-        // Adjacent entries, as a logger writes a day, come in one read.
-        auto runEnd = std::next(run);
-        std::uint32_t runBytes = run->length;
-        while (runEnd != last && runEnd->at == std::prev(runEnd)->at + std::prev(runEnd)->length
-               && runBytes + runEnd->length <= MaxRunBytes) {
-            runBytes += runEnd->length;
-            ++runEnd;
-        }
-        bytes.resize(runBytes);
-        if (fd_ < 0 || !ReadAll(fd_, bytes.data(), runBytes, firstEntryAt_ + run->at))
+    for (const DayRun& run : runs) {
+        bytes.resize(run.bytes);
+        if (fd_ < 0 || !ReadAll(fd_, bytes.data(), run.bytes, firstEntryAt_ + run.at))
             return fail();
         std::size_t at = 0;
-        for (; run != runEnd; ++run) {
+        for (std::uint32_t m = 0; m < run.members; ++m) {
             ZipMember member;
-            if (!ParseZipEntry(std::string_view(bytes).substr(at, run->length), before_, member)
-                || DayOfPattern(member.name) != day || member.name.size() > std::numeric_limits<std::uint16_t>::max())
+            const std::string_view rest = std::string_view(bytes).substr(at);
+            const std::size_t length = ZipEntryLength(rest);
+            if (length == 0 || length > rest.size() || !ParseZipEntry(rest.substr(0, length), before_, member)
+                || DayOfPattern(member.name) != day)
                 return fail();
-            at += run->length;
-            const auto saturated = [](std::uint64_t value) {
-                return std::uint32_t(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
-            };
-            IndexedMember entry;
-            entry.localHeaderOffset = member.localHeaderOffset;
-            entry.size = saturated(member.size);
-            entry.compressedSize = saturated(member.compressedSize);
-            entry.crc32 = member.crc32;
-            entry.method = member.method;
-            entry.flags = member.flags;
-            entry.host = member.host;
-            entry.nameAt = std::uint32_t(found.names_.size());
-            entry.nameLength = std::uint16_t(member.name.size());
-            entry.startMinute = StartMinute(member.name);
-            entry.intervalFile = run->intervalFile;
-            found.names_.insert(found.names_.end(), member.name.begin(), member.name.end());
-            found.members_.push_back(entry);
+            at += length;
+            found.add(member, day);
         }
+        if (at != run.bytes)
+            return fail();
     }
+    // The bits that the first reading found must hold still.
+    if (std::size_t(std::count_if(found.begin(), found.end(), [](const IndexedMember& m) { return m.intervalFile; }))
+        != intervalFileCountOf(day))
+        return fail();
     return found;
+}
+
+void IndexedDay::add(const ZipMember& member, QDate day)
+{
+    const auto saturated = [](std::uint64_t value) {
+        return std::uint32_t(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+    };
+    IndexedMember entry;
+    entry.localHeaderOffset = member.localHeaderOffset;
+    entry.size = saturated(member.size);
+    entry.compressedSize = saturated(member.compressedSize);
+    entry.crc32 = member.crc32;
+    entry.method = member.method;
+    entry.flags = member.flags;
+    entry.host = member.host;
+    entry.nameAt = std::uint32_t(names_.size());
+    entry.nameLength = std::uint16_t(member.name.size()); // < 65,536 in any entry
+    entry.startMinute = StartMinute(member.name);
+    entry.intervalFile = IsIntervalFile(member, day);
+    names_.insert(names_.end(), member.name.begin(), member.name.end());
+    members_.push_back(entry);
 }
 
 } // namespace tropolux

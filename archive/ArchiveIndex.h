@@ -15,12 +15,10 @@
 #include <QString>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tropolux {
@@ -88,6 +86,8 @@ public:
 
 private:
     friend class ArchiveIndex;
+    void add(const ZipMember& member, QDate day);
+
     std::vector<IndexedMember> members_;
     std::vector<char> names_;
     QString problem_;
@@ -122,13 +122,13 @@ public:
     // The days that hold interval files, sorted.
     const QList<QDate>& days() const { return intervalDays_; }
     // The members of `day`'s pattern, in directory order; none for a day
-    // that has none. Reads the day's entries, a few kB, from the file that
+    // that has none. Reads the day's entries, some kB, from the file that
     // was indexed (kept open, so a file renamed over it does not count);
     // safe on any thread.
     IndexedDay membersOf(QDate day) const;
     // How many of them unzip writes as interval files, without a read.
     std::size_t intervalFileCountOf(QDate day) const;
-    std::size_t memberCount() const { return entries_.size(); }
+    std::size_t memberCount() const { return memberCount_; }
 
     // How many directories this process has read so far: a diagnostic, for
     // the tests that hold the viewer to one reading per opening.
@@ -137,16 +137,18 @@ public:
 private:
     ArchiveIndex() = default;
 
-    // Where a member's entry lies in the directory. Years of members are
-    // held at once, so only this much: 12 bytes each, and a day's members
-    // are parsed again, by the walk's own parser, when they are asked for.
-    struct EntryPlace {
-        std::int32_t julianDay;   // of its pattern
-        std::uint32_t at;         // after the first entry; a directory is < 4 GiB (MaxZipDirectoryBytes)
-        std::uint32_t length : 31;
-        std::uint32_t intervalFile : 1;
+    // Where a day's members lie in the directory: a run of adjacent entries
+    // of one day, as a logger writes a day, so that years of members cost
+    // some bytes a day. The entries are parsed again, by the walk's own
+    // parser, when the day is asked for.
+    struct DayRun {
+        std::int32_t julianDay; // of its pattern
+        std::uint32_t at;       // after the first entry; a directory is < 4 GiB (MaxZipDirectoryBytes)
+        std::uint32_t bytes;    // at most MaxRunBytes
+        std::uint32_t members;
+        std::uint32_t intervalFiles;
     };
-    std::pair<std::deque<EntryPlace>::const_iterator, std::deque<EntryPlace>::const_iterator> placesOf(QDate day) const;
+    std::span<const DayRun> runsOf(QDate day) const;
 
     QString path_;
     std::optional<FileIdentity> identity_;
@@ -155,9 +157,8 @@ private:
     QString problem_;
     bool problemAtTheEnd_ = false;
     QList<QDate> intervalDays_;
-    // Sorted by day, then in directory order. A deque grows without
-    // copying: a vector's doubling would hold twice the years at its peak.
-    std::deque<EntryPlace> entries_;
+    std::vector<DayRun> runs_; // sorted by day, then in directory order
+    std::size_t memberCount_ = 0;
     std::int64_t firstEntryAt_ = 0;
     std::int64_t before_ = 0;
 };

@@ -426,6 +426,13 @@ ZipFault OnArchiveFile(const QString& archivePath, const MemberSink* member, QSt
 
 } // namespace
 
+std::size_t ZipEntryLength(std::string_view bytes)
+{
+    if (bytes.size() < std::size_t(DirectoryEntrySize) || bytes.substr(0, 4) != DirectoryEntrySignature)
+        return 0;
+    return std::size_t(DirectoryEntrySize) + Little(bytes, 28, 2) + Little(bytes, 30, 2) + Little(bytes, 32, 2);
+}
+
 bool ParseZipEntry(std::string_view entry, std::int64_t before, ZipMember& member)
 {
     if (entry.size() < std::size_t(DirectoryEntrySize) || entry.substr(0, 4) != DirectoryEntrySignature)

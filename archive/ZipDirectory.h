@@ -58,6 +58,9 @@ struct ZipMember {
 // when they are no entry of exactly that length. The name points into
 // `entry`.
 bool ParseZipEntry(std::string_view entry, std::int64_t before, ZipMember& member);
+// The length of the entry that `bytes` begin with, from its fixed part; 0
+// when they begin with none.
+std::size_t ZipEntryLength(std::string_view bytes);
 
 // Called once per member, in directory order. The member's bytes live only
 // for the call.

@@ -12,14 +12,20 @@
 
 #include <H5Ipublic.h>
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
-
-struct libdeflate_compressor;
 
 namespace tropolux {
 
-// Shuffles and deflates chunks; one serves every column of a file.
+// Shuffles and deflates chunks on threads of its own, so that the writing
+// thread only gathers records and hands HDF5 what is ready, while the
+// cores deflate beside the members' reading. One serves every column of a
+// file.
 class ChunkDeflater {
 public:
     explicit ChunkDeflater(int level);
@@ -27,15 +33,25 @@ public:
     ChunkDeflater(const ChunkDeflater&) = delete;
     ChunkDeflater& operator=(const ChunkDeflater&) = delete;
 
-    // `bytes` of elements `elementBytes` wide, byte-shuffled first unless
+    // `chunk`, of elements `elementBytes` wide, byte-shuffled first unless
     // they are single bytes, then deflated in the zlib format that HDF5's
-    // deflate filter reads. The result lives until the next call.
-    const std::vector<unsigned char>& deflate(const unsigned char* data, std::size_t bytes, std::size_t elementBytes);
+    // deflate filter reads: as it goes into the file.
+    std::future<std::vector<unsigned char>> deflate(std::vector<unsigned char> chunk, std::size_t elementBytes);
 
 private:
-    libdeflate_compressor* compressor_;
-    std::vector<unsigned char> shuffled_;
-    std::vector<unsigned char> deflated_;
+    struct Job {
+        std::vector<unsigned char> chunk;
+        std::size_t elementBytes;
+        std::promise<std::vector<unsigned char>> deflated;
+    };
+    void work();
+
+    const int level_;
+    std::mutex mutex_;
+    std::condition_variable waiting_;
+    std::deque<Job> jobs_;
+    bool stopped_ = false;
+    std::vector<std::thread> threads_;
 };
 
 class ChunkColumn {
@@ -50,10 +66,11 @@ public:
     ChunkColumn(const ChunkColumn&) = delete;
     ChunkColumn& operator=(const ChunkColumn&) = delete;
 
-    // Appends `count` records; a chunk that fills is written at once.
+    // Appends `count` records; a chunk that fills goes to be deflated, and
+    // is written, in its order, once it is.
     bool append(const void* records, std::size_t count);
-    // Writes what the last chunk holds and gives the variable its length:
-    // every record appended.
+    // Writes what the last chunk holds, and every chunk still deflating,
+    // and gives the variable its length: every record appended.
     bool finish();
 
     // The system's errno when the last write failed, 0 when HDF5 alone
@@ -61,7 +78,14 @@ public:
     int failure() const { return failure_; }
 
 private:
-    bool writeChunk(std::size_t records);
+    // A few chunks deflate at once; more would only hold memory.
+    static constexpr std::size_t MaxDeflating = 2;
+    struct Deflating {
+        std::future<std::vector<unsigned char>> bytes;
+        std::size_t records;
+    };
+    void handOver(std::size_t records);
+    bool writeFirst();
 
     static constexpr int MaxRank = 3;
     hid_t dataset_;
@@ -73,6 +97,7 @@ private:
     ChunkDeflater& deflater_;
     std::vector<unsigned char> chunk_; // one chunk, filled_ records of it
     std::size_t filled_ = 0;
+    std::deque<Deflating> deflating_;  // in the order of the records
     hsize_t before_ = 0;               // records in the chunks written before
     int failure_ = 0;
 };

@@ -161,6 +161,41 @@ private slots:
         QCOMPARE(UnzipName("x/Tropolux_20090703\\a.csv", ZipHostMsDos), QByteArray("x/Tropolux_20090703\\a.csv"));
     }
 
+    void dayScatteredOverTheDirectory()
+    {
+        // Written by hand or by a logger that was set back: a day's members
+        // between those of others. The day lists them in directory order.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tropolux.zip"));
+        const QList<RawZipMember> members = {
+            RawZipMember(MemberName(10), Contents(10)),
+            RawZipMember("Tropolux_200907040000.csv", Contents(0)),
+            RawZipMember(MemberName(0), Contents(0)),
+            RawZipMember("liesmich.txt", "x"),
+            RawZipMember(MemberName(5), Contents(5)),
+            RawZipMember("Tropolux_200907040005.csv", Contents(5)),
+        };
+        QVERIFY(fixtures::WriteRawZipArchive(path, members));
+        const ArchiveIndexPointer index = ArchiveIndex::Read(path);
+        QCOMPARE(index->memberCount(), std::size_t(5));
+        const IndexedDay day = index->membersOf(Day);
+        QVERIFY2(day.problem().isEmpty(), qPrintable(day.problem()));
+        QCOMPARE(day.size(), std::size_t(3));
+        QCOMPARE(day.name(day[0]), MemberName(10));
+        QCOMPARE(day.name(day[1]), MemberName(0));
+        QCOMPARE(day.name(day[2]), MemberName(5));
+        QCOMPARE(index->intervalFileCountOf(Day), std::size_t(3));
+        QString problem;
+        const std::unique_ptr<MemberReader> reader = MemberReader::Open(index, &problem);
+        QVERIFY2(reader, qPrintable(problem));
+        std::string data;
+        QVERIFY(reader->read(day, day[2], data).isEmpty());
+        QCOMPARE(QByteArray::fromStdString(data), Contents(5));
+        const IndexedDay next = index->membersOf(QDate(2009, 7, 4));
+        QCOMPARE(next.size(), std::size_t(2));
+        QCOMPARE(next.name(next[1]), QByteArray("Tropolux_200907040005.csv"));
+    }
+
     void changedFileIsReadAgain()
     {
         QTemporaryDir dir;
