@@ -131,6 +131,7 @@ std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePat
         index->identity_ = FileIdentity::Of(path);
 
         std::set<QDate> intervalDays;
+        QDate lastIntervalDay;
         QString why;
         bool first = true;
         std::vector<DayRun>& runs = index->runs_;
@@ -155,8 +156,9 @@ std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(const QString& archivePat
                 ++runs.back().members;
                 runs.back().intervalFiles += intervalFile;
                 ++index->memberCount_;
-                if (intervalFile)
-                    intervalDays.insert(*day);
+                // A logger writes a day's members one after the other.
+                if (intervalFile && *day != lastIntervalDay)
+                    intervalDays.insert(lastIntervalDay = *day);
             },
             &why);
         if (index->fault_ != ZipFault::None) {

@@ -69,15 +69,15 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
     // A day's list holds no more than MaxIntervalFiles names, the first by
     // name (FirstNamesOfTheDay), as the window takes them; members too large
     // to be read are not among them, but named below.
-    const IndexedDay archive = reader_->index().membersOf(day.day);
-    if (!archive.problem().isEmpty()) {
-        day.skipped << archive.problem();
+    const IndexedDay dayMembers = reader_->index().membersOf(day.day);
+    if (!dayMembers.problem().isEmpty()) {
+        day.skipped << PrintableName(dayMembers.problem());
         return day;
     }
     QList<QByteArray> names;
-    for (const IndexedMember& member : archive)
+    for (const IndexedMember& member : dayMembers)
         if (member.intervalFile && member.size <= std::uint64_t(MaxIntervalFileBytes))
-            names << archive.name(member);
+            names << dayMembers.name(member);
     QSet<QByteArray> listed;
     if (names.size() > MaxIntervalFiles)
         for (const QByteArray& name : FirstNamesOfTheDay(names).taken)
@@ -86,25 +86,25 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
     // Within a day by start time; of two members with the same start the
     // one earlier in the archive is taken.
     std::vector<const IndexedMember*> members;
-    for (const IndexedMember& member : archive) {
+    for (const IndexedMember& member : dayMembers) {
         if (!member.intervalFile) {
             // As the window: another file of the day with a plain name is
             // none of the logger's interval files and is left without a
             // word; anything else is named.
-            const QByteArray unzipped = UnzipName(archive.nameOf(member), member.host);
+            const QByteArray unzipped = UnzipName(dayMembers.nameOf(member), member.host);
             const qsizetype dot = unzipped.lastIndexOf('.');
             const bool otherFile = PlainMemberName(std::string_view(unzipped.constData(), std::size_t(unzipped.size())))
                 && dot >= 0 && !unzipped.mid(dot + 1).toLower().startsWith("csv");
             if (!otherFile)
-                skip(day, archive.name(member), [&] {
+                skip(day, dayMembers.name(member), [&] {
                     return unzipped.contains('/') ? QStringLiteral("unzip legt sie in einen Ordner")
                                                   : QStringLiteral("ihr Name ist kein Name einer Intervalldatei");
                 });
             continue;
         }
         if (!listed.isEmpty() && member.size <= std::uint64_t(MaxIntervalFileBytes)
-            && !listed.contains(archive.name(member).toLower())) {
-            skip(day, archive.name(member), [] {
+            && !listed.contains(dayMembers.name(member).toLower())) {
+            skip(day, dayMembers.name(member), [] {
                 return QStringLiteral("der Tag hält mehr als %1 Intervalldateien, und eine Tagesliste fasst nur so viele")
                     .arg(MaxIntervalFiles);
             });
@@ -118,7 +118,7 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
     day.intervals.reserve(members.size());
     thread_local std::string data;
     for (const IndexedMember* member : members)
-        readMember(archive, *member, day, data);
+        readMember(dayMembers, *member, day, data);
     return day;
 }
 
