@@ -61,7 +61,7 @@ std::vector<SummaryRow> EventRows(const std::vector<DayFigures>& days, int gapMi
                 event.leftOut += day.leftOut;
             dayCounted = true;
             event.figures.add(interval.amountMm, interval.intensityMmH);
-            lastEnd = start.minutes() + IntervalMinutes;
+            lastEnd = start.minutes() + RainMinutes(1); // an interval lasts five minutes
             event.end = MezTimeOf(lastEnd);
         }
     }

@@ -65,7 +65,4 @@ struct SummaryRow {
 std::vector<SummaryRow> SummaryRows(const std::vector<DayFigures>& days, SummaryPeriod period,
                                     int gapMinutes = DefaultEventGapMinutes);
 
-// The interval length the events count with, in minutes.
-inline constexpr int IntervalMinutes = 5;
-
 } // namespace tropolux
