@@ -83,7 +83,11 @@ CommandLine ReadCommandLine(const QStringList& arguments)
                            "„<executable_name> export ARCHIV -o DATEI“ exportiert Tage nach netCDF oder CSV "
                            "(„<executable_name> export --help“). / "
                            "“<executable_name> export ARCHIVE -o FILE” exports days to netCDF or CSV "
-                           "(“<executable_name> export --help”)."));
+                           "(“<executable_name> export --help”).\n"
+                           "„<executable_name> summary ARCHIV“ summiert Tage, Monate, Jahre oder Regenereignisse "
+                           "(„<executable_name> summary --help“). / "
+                           "“<executable_name> summary ARCHIVE” sums days, months, years or rain events "
+                           "(“<executable_name> summary --help”)."));
         // Qt's options are written "-platform xcb" as often as
         // "--platform xcb"; as Qt itself does, take both.
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -99,10 +103,14 @@ CommandLine ReadCommandLine(const QStringList& arguments)
     };
 
     CommandLine line;
-    // A command of its own, with options of its own; "./export" opens an
-    // archive of that name.
+    // Commands of their own, with options of their own; "./export" opens
+    // an archive of that name.
     if (arguments.value(1) == QStringLiteral("export")) {
         line.outcome = CommandLine::Outcome::Export;
+        return line;
+    }
+    if (arguments.value(1) == QStringLiteral("summary")) {
+        line.outcome = CommandLine::Outcome::Summary;
         return line;
     }
     QCommandLineParser parser;

@@ -16,6 +16,7 @@ struct CommandLine {
         Answer,     // print `text` on standard output, exit 0
         Refuse,     // print `text` on standard error, exit 1
         Export,     // "tropolux export …": RunExportCommand, no window
+        Summary,    // "tropolux summary …": RunSummaryCommand, no window
     };
     Outcome outcome = Outcome::OpenWindow;
     QString archive;

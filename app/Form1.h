@@ -91,6 +91,10 @@ public:
     // The opened archive's index, read once per opening beside the window:
     // null while it is still being read or when the file has changed since.
     ArchiveIndexPointer ReadyArchiveIndex() const;
+    // The reading of the opened archive for a view that waits for it
+    // beside the window: the one done, while the file is still the one
+    // read, or one running; otherwise a new one.
+    QFuture<ArchiveIndexPointer> ArchiveReading() { return archiveReading(); }
     const QString& SelectedDate() const { return SelectedDate_; }
     const QString& CurrentFile() const { return CurrentFile_; }
     const QString& IntervalFiles(int slot) const { return IntervalFiles_.at(slot); }

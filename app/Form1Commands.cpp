@@ -10,6 +10,7 @@
 #include "app/DayCourseWindow.h"
 #include "app/ExportCommands.h"
 #include "app/HelpCommands.h"
+#include "app/OverviewWindow.h"
 #include "app/Panels.h"
 #include "app/Settings.h"
 #include "archive/ArchiveDays.h"
@@ -211,6 +212,7 @@ void Form1::addCommands()
     KlassenSurface().setContextMenuPolicy(Qt::ActionsContextMenu);
     KlassenSurface().addActions({open, recent->menuAction(), copy, picture, table});
     AddDayCourseCommand(*this, KlassenSurface());
+    AddOverviewCommand(*this, KlassenSurface());
     AddExportCommand(*this, &KlassenSurface());
     AddHelpCommands(*this, &KlassenSurface(), [this] { return DataDir_; });
     DescribeForAssistiveTools(*this);

@@ -23,16 +23,19 @@ int main(int argc, char* argv[])
     // Read before the window system is asked for, so that a wrong option and
     // the help answer without a display.
     const tropolux::CommandLine line = tropolux::ReadCommandLine(arguments);
-    if (line.outcome == tropolux::CommandLine::Outcome::Export) {
+    if (line.outcome == tropolux::CommandLine::Outcome::Export
+        || line.outcome == tropolux::CommandLine::Outcome::Summary) {
         QCoreApplication terminal(argc, argv);
         tropolux::LoadQtTranslations(terminal);
         QString problem;
         const tropolux::ExportModule* module = tropolux::LoadExportModule(&problem);
         if (!module) {
-            std::fputs(qPrintable(QStringLiteral("tropolux export: ") + problem + QLatin1Char('\n')), stderr);
+            std::fputs(qPrintable(QStringLiteral("tropolux %1: ").arg(arguments.value(1)) + problem + QLatin1Char('\n')),
+                       stderr);
             return 1;
         }
-        return module->runCommand(arguments);
+        return line.outcome == tropolux::CommandLine::Outcome::Export ? module->runCommand(arguments)
+                                                                       : module->runSummary(arguments);
     }
     if (line.outcome != tropolux::CommandLine::Outcome::OpenWindow) {
         // An application object that needs no display, for Qt's texts in the

@@ -2,6 +2,8 @@
 
 #include "data/IntervalReader.h"
 
+#include <algorithm>
+
 namespace tropolux {
 
 namespace {
@@ -13,9 +15,14 @@ QString IntervalCountText(int intervalCount)
     return QString::number(intervalCount) + QStringLiteral("\nIntervalle\nmit Regen\n(MEZ)");
 }
 
+int RainMinutes(int intervalCount)
+{
+    return MinutesPerInterval * intervalCount;
+}
+
 QString RainDurationText(int intervalCount)
 {
-    const int minutes = MinutesPerInterval * intervalCount;
+    const int minutes = RainMinutes(intervalCount);
     return QStringLiteral("%1h%2min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
@@ -26,18 +33,27 @@ QString DayTotalText(float totalMm, const RegionalSeparators& separators)
     return FormatField(totalMm, QStringLiteral("F60.1"), separators).trimmed() + QStringLiteral(" mm");
 }
 
+void RainFigures::add(float amountMm, float intensityMmH)
+{
+    peak_ = intervals_ == 0 ? intensityMmH : std::max(peak_, intensityMmH);
+    ++intervals_;
+    total_.add(amountMm);
+}
+
 DayTotal SumDayTotal(const QString& dataDir, const QStringList& fileNames, const QString& sourceName)
 {
     DayTotal total;
+    AmountSum sum;
     for (const QString& name : fileNames) {
         const auto amount = ReadIntervalAmount(dataDir + name);
         if (amount.ok())
-            total.sumMm += *amount.value;
+            sum.add(*amount.value);
         else if (sourceName.isEmpty())
             total.failures << amount.failure.message();
         else
             total.failures << amount.failure.messageNaming(sourceName + QStringLiteral(": ") + name);
     }
+    total.sumMm = sum.mm();
     return total;
 }
 

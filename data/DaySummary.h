@@ -11,11 +11,45 @@ namespace tropolux {
 // "mit Regen" and "(MEZ)", on four lines split by a bare line feed.
 QString IntervalCountText(int intervalCount);
 
-// The rain duration, five minutes per interval file: "1h10min" for 14 files.
+// The rain duration in minutes, five minutes per interval file.
+int RainMinutes(int intervalCount);
+
+// The rain duration as the window shows it: "1h10min" for 14 files.
 QString RainDurationText(int intervalCount);
 
 // The day total in mm with one decimal and the regional separator: "0,5 mm".
 QString DayTotalText(float totalMm, const RegionalSeparators& separators);
+
+// The day total as the window sums it: item 4 of each interval, in the
+// list's order, added to a 32-bit float that starts at 0. Every total of
+// the program (a day, a month, an event) is summed by it, so that no two
+// views of the same days disagree.
+class AmountSum {
+public:
+    void add(float amountMm) { mm_ += amountMm; }
+    float mm() const { return mm_; }
+
+private:
+    float mm_ = 0.0f;
+};
+
+// The figures the window gives a day, for any run of intervals added in
+// time order: their count, the rain duration, the total (AmountSum) and the
+// highest intensity (item 3, mm/h).
+class RainFigures {
+public:
+    void add(float amountMm, float intensityMmH);
+    int intervals() const { return intervals_; }
+    int rainMinutes() const { return RainMinutes(intervals_); }
+    float totalMm() const { return total_.mm(); }
+    // 0 without any interval.
+    float peakIntensity() const { return peak_; }
+
+private:
+    int intervals_ = 0;
+    AmountSum total_;
+    float peak_ = 0.0f;
+};
 
 struct DayTotal {
     float sumMm = 0.0f;     // summed in single precision, in file order

@@ -3,6 +3,7 @@
 #include "export/ArchiveIntervals.h"
 #include "data/DayIndex.h"
 #include "export/DayTableCsv.h"
+#include "export/DaysInOrder.h"
 #include "export/NetcdfDays.h"
 #include "export/OutputFile.h"
 #include "data/Printable.h"
@@ -14,12 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,82 +235,6 @@ ExportResult WriteDays(const QString& archivePath, const DaySpan& span, const Ex
     return result;
 }
 
-// The days read and made ready on every core, handed out in their order:
-// a worker takes the next day not yet taken, reads and unpacks its members,
-// and puts it in the output's form (MakeReady), while the writer writes the
-// days before. At most `Ahead` days are taken beyond the one the writer
-// waits for, so memory stays that of a few days, however long the range.
-class DaysInOrder {
-public:
-    // `make` is called with each index from 0 to `count` - 1, on the
-    // workers, several at a time.
-    DaysInOrder(qsizetype count, std::function<ReadyDay(qsizetype)> make)
-        : count_(count), make_(std::move(make)), slots_(Ahead)
-    {
-        for (unsigned w = 0; w < Workers(); ++w)
-            workers_.emplace_back([this] { work(); });
-    }
-
-    ~DaysInOrder()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
-    }
-
-    // The next day, in order; waits for it.
-    ReadyDay take()
-    {
-        std::unique_lock lock(mutex_);
-        std::optional<ReadyDay>& slot = slots_[static_cast<std::size_t>(taken_ % Ahead)];
-        changed_.wait(lock, [&] { return slot.has_value(); });
-        ReadyDay day = std::move(*slot);
-        slot.reset();
-        ++taken_;
-        lock.unlock();
-        changed_.notify_all();
-        return day;
-    }
-
-private:
-    static constexpr qsizetype Ahead = 6;
-
-    // One for each core, at least two: one can read while the other waits
-    // for the disk.
-    static unsigned Workers() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
-
-    void work()
-    {
-        for (;;) {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stopped_ || next_ == count_ || next_ < taken_ + Ahead; });
-            if (stopped_ || next_ == count_)
-                return;
-            const qsizetype index = next_++;
-            lock.unlock();
-            ReadyDay day = make_(index);
-            lock.lock();
-            slots_[static_cast<std::size_t>(index % Ahead)] = std::move(day);
-            lock.unlock();
-            changed_.notify_all();
-        }
-    }
-
-    const qsizetype count_;
-    const std::function<ReadyDay(qsizetype)> make_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::optional<ReadyDay>> slots_; // day i waits in slot i % Ahead
-    qsizetype next_ = 0;  // the first day no worker has taken
-    qsizetype taken_ = 0; // the first day the writer has not taken
-    bool stopped_ = false;
-    std::vector<std::thread> workers_; // last: they start once the rest is there
-};
-
 bool SameFile(const QString& a, const QString& b)
 {
     struct stat first {}, second {};
@@ -360,7 +282,7 @@ ExportResult ExportIntervals(const QString& archivePath, const ArchiveIntervals*
     // written, and the damage counts as something left out.
     if (!archive->damage().isEmpty() && progress.skipped)
         progress.skipped(archive->damage());
-    DaysInOrder ahead(days.size(), [&](qsizetype index) {
+    DaysInOrder<ReadyDay> ahead(days.size(), [&](qsizetype index) {
         return MakeReady(archive->readDay(index), archiveName, target);
     });
     qsizetype next = 0;

@@ -22,17 +22,6 @@ Syntax SyntaxOf(CsvDialect dialect)
     return {QLatin1Char(','), QLatin1Char('.'), QStringLiteral("\n")};
 }
 
-// The shortest text that reads back as the same float: what the file
-// most likely held, not 0.19499999 for 0.195.
-QString FloatText(float value, QChar decimalSeparator)
-{
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
-    text.replace(QLatin1Char('.'), decimalSeparator);
-    return text;
-}
-
 QString Field(const QString& text, QChar listSeparator)
 {
     if (!text.contains(listSeparator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
@@ -73,6 +62,15 @@ DayAndTime UtcStart(QDate day, int startMinute)
 
 } // namespace
 
+QString CsvFloatText(float value, QChar decimalSeparator)
+{
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    text.replace(QLatin1Char('.'), decimalSeparator);
+    return text;
+}
+
 QByteArray DayTableCsvHeader(CsvDialect dialect)
 {
     const Syntax syntax = SyntaxOf(dialect);
@@ -104,8 +102,8 @@ QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals,
         const DayAndTime mez = At(day, interval.startMinute);
         const DayAndTime utc = UtcStart(day, interval.startMinute);
         const QStringList readings = {
-            FloatText(record.intensity, syntax.decimal),
-            FloatText(record.amount, syntax.decimal),
+            CsvFloatText(record.intensity, syntax.decimal),
+            CsvFloatText(record.amount, syntax.decimal),
             QString::number(record.weatherCode1),
             Field(WeatherCodeWithoutEnclosing(record.weatherCode2), syntax.list),
             Field(WeatherCodeWithoutEnclosing(record.weatherCode3), syntax.list),

@@ -34,6 +34,10 @@
 
 namespace tropolux {
 
+// The shortest text that reads back as the same float: what the file
+// most likely held, not 0.19499999 for 0.195.
+QString CsvFloatText(float value, QChar decimalSeparator);
+
 // The header line, for the spreadsheet after its byte-order mark.
 QByteArray DayTableCsvHeader(CsvDialect dialect);
 

@@ -1,5 +1,6 @@
 #include "export/ExportCommandLine.h"
 
+#include "export/CommandLineParts.h"
 #include "export/DayExport.h"
 #include "data/Printable.h"
 #include "data/Station.h"
@@ -9,118 +10,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
-#include <malloc.h>
-#include <signal.h>
 #include <unistd.h>
 
 namespace tropolux {
 
 namespace {
-
-void Print(std::FILE* stream, const QString& text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
-
-// A message for the terminal, line by line in printable form: names come
-// from the archive, the command line and the file system, and an escape
-// sequence among them must not reach the terminal as one. The library
-// shows names printable already (from their bytes, which only it has);
-// this holds for whatever else a message quotes.
-void Say(std::FILE* stream, const QString& message)
-{
-    QStringList lines = message.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        line = PrintableName(line);
-    Print(stream, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-}
-
-// A bar on one terminal line, redrawn only when its tenth of a per cent
-// changes: years of days would otherwise write more to the terminal than
-// the export writes to its file.
-class ProgressBar {
-public:
-    explicit ProgressBar(bool shown) : shown_(shown) {}
-
-    void day(qsizetype done, qsizetype total)
-    {
-        if (!shown_ || total <= 0)
-            return;
-        const int permille = static_cast<int>(done * 1000 / total);
-        if (permille == permille_)
-            return;
-        permille_ = permille;
-        constexpr int Width = 40;
-        const int filled = permille * Width / 1000;
-        Print(stderr, QStringLiteral("\r[%1%2] %3 %  Tag %4 von %5")
-                          .arg(QString(filled, QLatin1Char('#')), QString(Width - filled, QLatin1Char('.')))
-                          .arg(permille / 10, 3)
-                          .arg(done)
-                          .arg(total));
-        drawn_ = true;
-    }
-
-    // Clears the bar's line for a message or the end.
-    void clear()
-    {
-        if (drawn_)
-            Print(stderr, QStringLiteral("\r\x1b[K"));
-        drawn_ = false;
-        permille_ = -1;
-    }
-
-private:
-    bool shown_;
-    bool drawn_ = false;
-    int permille_ = -1;
-};
-
-QString HelpText(const QCommandLineParser& parser, const QString& executable)
-{
-    QString text = parser.helpText();
-    text.replace(QStringLiteral("<executable_name>"), executable);
-    return text + QStringLiteral(
-        "\nExit-Status / exit status:\n"
-        "  0  alles geschrieben / all written\n"
-        "  1  nichts geschrieben: falscher Aufruf, Archiv oder Ausgabe fehlerhaft /\n"
-        "     nothing written: a wrong call, or the archive or output failed\n"
-        "  2  geschrieben, aber beschädigte Intervalldateien übergangen /\n"
-        "     written, but damaged interval files left out\n");
-}
-
-// A hidden file of the output's, for a signal that ends the export: it
-// removes the file, so that no half file is left. Where the output is
-// written without a name there is none, or one for milliseconds; on a file
-// system without unnamed files it is the output itself until its end. Set
-// and cleared on the export's thread, read by the handler alone.
-char HiddenPath[4096];
-volatile std::sig_atomic_t HiddenPathSet = 0;
-
-void RemoveHiddenAndEnd(int signal)
-{
-    if (HiddenPathSet)
-        ::unlink(HiddenPath);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void KeepHiddenPath(const QString& path)
-{
-    HiddenPathSet = 0;
-    const QByteArray bytes = QFile::encodeName(path);
-    if (bytes.isEmpty() || bytes.size() >= static_cast<qsizetype>(sizeof HiddenPath))
-        return;
-    std::memcpy(HiddenPath, bytes.constData(), static_cast<std::size_t>(bytes.size()) + 1);
-    HiddenPathSet = 1;
-}
 
 // The export's options, as its help names them.
 struct ExportOptions {
@@ -170,32 +68,6 @@ void SetUpParser(QCommandLineParser& parser, const ExportOptions& options)
                                  QStringLiteral("Das Zip-Archiv mit den Intervalldateien / the zip archive of interval files"));
 }
 
-// The days asked for; an end not asked for stays invalid.
-struct AskedDays {
-    QDate from;
-    QDate to;
-};
-
-// Reads --from and --to; empty when they name days in order, else why not.
-QString ReadDays(const QCommandLineParser& parser, const ExportOptions& options, AskedDays& days)
-{
-    const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    for (const auto& [option, day] : {std::pair{&options.from, &days.from}, std::pair{&options.to, &days.to}}) {
-        if (!parser.isSet(*option))
-            continue;
-        const QString text = parser.value(*option);
-        *day = isoDate.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
-        if (!day->isValid())
-            return QStringLiteral("„%1“ ist kein Datum der Form JJJJ-MM-TT (--%2). / "
-                                  "“%1” is no date YYYY-MM-DD (--%2).")
-                .arg(text, option->names().first());
-    }
-    if (days.from.isValid() && days.to.isValid() && days.from > days.to)
-        return QStringLiteral("--from %1 liegt nach --to %2. / --from %1 is after --to %2.")
-            .arg(days.from.toString(Qt::ISODate), days.to.toString(Qt::ISODate));
-    return {};
-}
-
 // Reads where and how the export writes: the output, the table's form, the
 // station and the format. Empty when the options make sense, else why not.
 QString ReadTarget(const QCommandLineParser& parser, const ExportOptions& options, ExportTarget& target)
@@ -229,27 +101,6 @@ QString ReadTarget(const QCommandLineParser& parser, const ExportOptions& option
         return QStringLiteral("Unbekanntes Format „%1“: netcdf oder csv. / Unknown format “%1”: netcdf or csv.")
             .arg(parser.value(options.format));
     return {};
-}
-
-// The process as a long export wants it, set once before it starts.
-void PrepareProcessForExport()
-{
-    // Large buffers taken and given back day after day (a chunk's megabyte,
-    // the days made ready ahead): kept in the heap, they are not mapped and
-    // faulted in again each time, which once cost a fifth of the export's
-    // time.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    // Without TZ, glibc looks at /etc/localtime again whenever local time
-    // is asked for; the same zone, named once, spares those reads.
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    // A signal that ends the export takes its hidden file along.
-    struct sigaction ending {};
-    ending.sa_handler = RemoveHiddenAndEnd;
-    sigemptyset(&ending.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(signal, &ending, nullptr);
 }
 
 // Exports the archive with a progress bar where the terminal shows one,
@@ -306,7 +157,7 @@ int RunExportCommand(const QStringList& arguments)
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        Print(stdout, HelpText(parser, executable));
+        Print(stdout, CommandHelpText(parser, executable));
         return ExportWritten;
     }
     const QStringList positional = parser.positionalArguments().mid(1); // without "export"
@@ -317,13 +168,13 @@ int RunExportCommand(const QStringList& arguments)
     if (!parser.isSet(options.output))
         return refuse(QStringLiteral("Es fehlt die Ausgabedatei (-o DATEI). / The output file (-o FILE) is missing."));
     AskedDays days;
-    if (const QString problem = ReadDays(parser, options, days); !problem.isEmpty())
+    if (const QString problem = ReadDays(parser, options.from, options.to, days); !problem.isEmpty())
         return refuse(problem);
     ExportTarget target;
     if (const QString problem = ReadTarget(parser, options, target); !problem.isEmpty())
         return refuse(problem);
 
-    PrepareProcessForExport();
+    PrepareProcessForCommand();
     const ExportResult result = ExportWithProgress(positional.first(), days, target);
     return ReportExport(result, executable, target, parser.isSet(options.station));
 }

@@ -1,10 +1,12 @@
 #pragma once
 
-// The export's entry points as the window and the command line reach them.
+// The export's entry points as the window and the command line reach them,
+// and those of the summary, which lives beside it.
 // The export brings the netCDF library and with it HDF5 and a dozen
 // libraries of its own; the viewer starts without them and loads the
 // export's module when the first export runs (LoadExportModule).
 
+#include "export/ArchiveFigures.h"
 #include "export/DayExport.h"
 
 #include <QStringList>
@@ -24,6 +26,11 @@ struct ExportModule {
                               const ExportTarget& target, const ExportProgress& progress);
     // "tropolux export" (RunExportCommand).
     int (*runCommand)(const QStringList& arguments);
+    // The figures of the archive's days, for the overview (ReadArchiveFigures).
+    ArchiveFigures (*readFigures)(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
+                                  const FiguresProgress& progress);
+    // "tropolux summary" (RunSummaryCommand).
+    int (*runSummary)(const QStringList& arguments);
 };
 
 // The module's file name, and the name of the one function it exports.

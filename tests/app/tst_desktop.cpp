@@ -484,13 +484,14 @@ private slots:
         QVERIFY(!QFile::exists(interval.answer));
 
         // The chart's context menu offers the way to an archive, the same
-        // three, the exports and the station, and then the help.
+        // three, the day's course and the overview, the exports and the
+        // station, and then the help.
         QStringList offered;
         for (const QAction* action : form.KlassenSurface().actions())
             offered << (action->isSeparator() ? QStringLiteral("----") : action->text());
         QCOMPARE(offered, (QStringList{QStringLiteral("Archiv öffnen …"), QStringLiteral("Zuletzt geöffnet"), QStringLiteral("Spektrum kopieren"), QStringLiteral("Spektrum als Bild speichern …"),
                                        QStringLiteral("Spektrum als Tabelle speichern …"), QStringLiteral("Tagesverlauf …"),
-                                       QStringLiteral("Tag exportieren …"), QStringLiteral("Exportieren …"),
+                                       QStringLiteral("Übersicht …"), QStringLiteral("Tag exportieren …"), QStringLiteral("Exportieren …"),
                                        QStringLiteral("Station …"), QStringLiteral("----"),
                                        QStringLiteral("Anleitung"), QStringLiteral("Über Tropolux")}));
     }

@@ -1,0 +1,445 @@
+#include "app/OverviewWindow.h"
+
+#include "app/DatePicker.h"
+#include "app/ExportLoader.h"
+#include "app/Form1.h"
+#include "data/DaySummary.h"
+#include "util/FormatField.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <array>
+#include <optional>
+
+namespace tropolux {
+
+namespace {
+
+const char* const MonthNames[] = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+
+QColor ClassColour(int index)
+{
+    return QColor::fromRgb(QRgb(DayTotalClasses()[std::size_t(index)].rgb));
+}
+
+QString MmText(float mm)
+{
+    return DayTotalText(mm, SeparatorsOf(QLocale()));
+}
+
+// The legend's text under swatch `index`: where its class begins.
+QString ClassStartText(int index)
+{
+    const float from = DayTotalClasses()[std::size_t(index)].fromMm;
+    return QLocale().toString(double(from), 'g', 3);
+}
+
+// Reads the figures of the archive that `reading` reads, through the
+// export's module, which the worker loads: the window never waits for it.
+ArchiveFigures ReadFigures(QFuture<ArchiveIndexPointer> reading, std::atomic<qsizetype>* done,
+                           std::atomic<qsizetype>* total, const std::atomic<bool>* cancelled)
+{
+    QString problem;
+    const ExportModule* module = LoadExportModule(&problem);
+    if (!module) {
+        ArchiveFigures failed;
+        failed.failure = problem;
+        return failed;
+    }
+    reading.waitForFinished();
+    if (reading.resultCount() == 0 || !reading.result()) {
+        ArchiveFigures failed;
+        failed.failure = QStringLiteral("Das Archiv ließ sich nicht lesen.");
+        return failed;
+    }
+    FiguresProgress progress;
+    progress.cancelled = cancelled;
+    progress.day = [done, total](qsizetype daysDone, qsizetype days) {
+        total->store(days);
+        done->store(daysDone);
+    };
+    return module->readFigures(reading.result(), {}, {}, progress);
+}
+
+} // namespace
+
+// --- The calendar
+
+YearCalendarView::YearCalendarView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("OverviewCalendar"));
+    setMouseTracking(true);
+    setMinimumSize(fontMetrics().horizontalAdvance(QStringLiteral("Mär ")) + 31 * 14, 14 * 12 + 5 * fontMetrics().height());
+}
+
+QSize YearCalendarView::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("Mär ")) + 31 * 22, 22 * 12 + 5 * fontMetrics().height()};
+}
+
+void YearCalendarView::setDays(const std::map<QDate, DayFigures>* days)
+{
+    days_ = days;
+    update();
+}
+
+void YearCalendarView::setYear(int year)
+{
+    if (year == year_)
+        return;
+    year_ = year;
+    update();
+}
+
+const DayFigures* YearCalendarView::figuresOf(QDate day) const
+{
+    if (!days_)
+        return nullptr;
+    const auto found = days_->find(day);
+    return found == days_->end() ? nullptr : &found->second;
+}
+
+void YearCalendarView::resizeEvent(QResizeEvent*)
+{
+    geometry_ = LayOutYearCalendar(size(), fontMetrics().height(),
+                                   fontMetrics().horizontalAdvance(QStringLiteral("Mär ")));
+}
+
+void YearCalendarView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    paintHeader(painter);
+    paintCells(painter);
+    paintLegend(painter);
+}
+
+void YearCalendarView::paintHeader(QPainter& painter) const
+{
+    painter.setPen(palette().windowText().color());
+    for (int day = 1; day <= 31; day += day == 1 ? 4 : 5) {
+        const QRect cell = geometry_.cell(2000, 1, day);
+        painter.drawText(QRect(cell.left() - 10, 0, cell.width() + 20, geometry_.headerHeight), Qt::AlignCenter,
+                         QString::number(day));
+    }
+    for (int month = 1; month <= 12; ++month) {
+        const QRect cell = geometry_.cell(2000, month, 1);
+        painter.drawText(QRect(0, cell.top(), geometry_.labelWidth, cell.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         QString::fromUtf8(MonthNames[month - 1]));
+    }
+}
+
+void YearCalendarView::paintCells(QPainter& painter) const
+{
+    const QColor outline(0xB0, 0xB0, 0xB0);
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= QDate(year_, month, 1).daysInMonth(); ++day) {
+            const QRect cell = geometry_.cell(year_, month, day);
+            const DayFigures* figures = figuresOf(QDate(year_, month, day));
+            const QColor fill = figures ? ClassColour(DayTotalClassOf(figures->figures().totalMm())) : QColor(Qt::white);
+            painter.fillRect(cell, fill);
+            painter.setPen(outline);
+            painter.drawRect(cell.adjusted(0, 0, -1, -1));
+            // Members left out: a red corner, whatever the colour beneath.
+            if (figures && figures->leftOut > 0) {
+                const int side = std::max(4, cell.width() / 2);
+                const QPoint corner = cell.topRight() + QPoint(1, 0);
+                const QPolygon mark({corner, corner - QPoint(side, 0), corner + QPoint(0, side)});
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(0xD0, 0x20, 0x20));
+                painter.drawPolygon(mark);
+                painter.setBrush(Qt::NoBrush);
+            }
+        }
+}
+
+void YearCalendarView::paintLegend(QPainter& painter) const
+{
+    painter.setPen(palette().windowText().color());
+    const int classes = int(DayTotalClasses().size());
+    for (int i = 0; i < classes; ++i) {
+        const QRect swatch = geometry_.swatch(i);
+        painter.fillRect(swatch, ClassColour(i));
+        painter.drawText(QRect(swatch.left(), swatch.bottom() + 2, swatch.width() + 20, fontMetrics().height()),
+                         Qt::AlignLeft, i == classes - 1 ? ClassStartText(i) + QStringLiteral(" mm") : ClassStartText(i));
+    }
+    const QRect white(geometry_.legend.left() - geometry_.labelWidth, geometry_.legend.top(), geometry_.labelWidth,
+                      geometry_.cellSize);
+    painter.drawText(white, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("mm"));
+}
+
+QString YearCalendarView::toolTipAt(QPoint point) const
+{
+    const QDate day = geometry_.dayAt(year_, point);
+    if (!day.isValid())
+        return {};
+    const QString date = QLocale().toString(day, QStringLiteral("ddd dd.MM.yyyy"));
+    const DayFigures* figures = figuresOf(day);
+    if (!figures)
+        return days_ ? date + QStringLiteral("\nkeine Daten") : date;
+    const RainFigures sum = figures->figures();
+    QString text = QStringLiteral("%1\n%2, %3, %4 %5")
+                       .arg(date, MmText(sum.totalMm()), RainDurationText(sum.intervals()))
+                       .arg(sum.intervals())
+                       .arg(sum.intervals() == 1 ? QStringLiteral("Intervall") : QStringLiteral("Intervalle"));
+    if (figures->leftOut > 0)
+        text += QStringLiteral("\n%1 %2 übergangen")
+                    .arg(figures->leftOut)
+                    .arg(figures->leftOut == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"));
+    return text;
+}
+
+bool YearCalendarView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void YearCalendarView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QDate day = geometry_.dayAt(year_, event->position().toPoint());
+    if (day.isValid())
+        emit dayClicked(day);
+}
+
+// --- The window
+
+OverviewWindow::OverviewWindow(Form1& form) : QWidget(&form, Qt::Window), form_(form)
+{
+    setObjectName(QStringLiteral("Übersicht"));
+    setWindowTitle(QStringLiteral("Übersicht"));
+    buildControls();
+    watcher_ = new QFutureWatcher<ArchiveFigures>(this);
+    connect(watcher_, &QFutureWatcherBase::finished, this, [this] { takeFigures(); });
+    progressTimer_.setInterval(50);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] { showProgress(); });
+    connect(&form, &Form1::DayShown, this, [this] {
+        if (isVisible())
+            readFigures();
+    });
+    auto* close = new QAction(QStringLiteral("Schließen"), this);
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+}
+
+OverviewWindow::~OverviewWindow()
+{
+    // The worker stops at the next day; its figures are thrown away.
+    if (reading_)
+        reading_->cancelled = true;
+    watcher_->waitForFinished();
+}
+
+void OverviewWindow::buildControls()
+{
+    previous_ = new QToolButton(this);
+    previous_->setObjectName(QStringLiteral("OverviewPreviousYear"));
+    previous_->setArrowType(Qt::LeftArrow);
+    previous_->setToolTip(QStringLiteral("Jahr davor"));
+    next_ = new QToolButton(this);
+    next_->setObjectName(QStringLiteral("OverviewNextYear"));
+    next_->setArrowType(Qt::RightArrow);
+    next_->setToolTip(QStringLiteral("Jahr danach"));
+    yearBox_ = new QSpinBox(this);
+    yearBox_->setObjectName(QStringLiteral("OverviewYear"));
+    yearBox_->setRange(1900, 2100);
+    yearBox_->setValue(QDate::currentDate().year());
+    yearBox_->setGroupSeparatorShown(false);
+    calendar_ = new YearCalendarView(this);
+    table_ = new QTableWidget(13, 3, this);
+    table_->setObjectName(QStringLiteral("OverviewFigures"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("Summe"), QStringLiteral("Regendauer"), QStringLiteral("Regentage")});
+    QStringList rows;
+    for (const char* month : MonthNames)
+        rows << QString::fromUtf8(month);
+    table_->setVerticalHeaderLabels(rows << QStringLiteral("Jahr"));
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setMinimumWidth(300);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("OverviewProgress"));
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("OverviewStatus"));
+
+    auto* years = new QHBoxLayout;
+    years->addWidget(previous_);
+    years->addWidget(yearBox_);
+    years->addWidget(next_);
+    years->addStretch();
+    years->addWidget(status_);
+    years->addWidget(progress_);
+    auto* body = new QHBoxLayout;
+    body->addWidget(calendar_, 1);
+    body->addWidget(table_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(years);
+    layout->addLayout(body, 1);
+
+    connect(previous_, &QToolButton::clicked, this, [this] { yearBox_->stepDown(); });
+    connect(next_, &QToolButton::clicked, this, [this] { yearBox_->stepUp(); });
+    connect(yearBox_, &QSpinBox::valueChanged, this, [this](int year) { showYear(year); });
+    connect(calendar_, &YearCalendarView::dayClicked, this, [this](QDate day) { pickDay(day); });
+}
+
+void OverviewWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    readFigures();
+}
+
+void OverviewWindow::readFigures()
+{
+    const QString archive = form_.ArchiveName();
+    if (archive == archiveRead_ || archive.isEmpty())
+        return;
+    if (reading_)
+        reading_->cancelled = true;
+    watcher_->waitForFinished();
+    archiveRead_ = archive;
+    ready_ = false;
+    days_.clear();
+    calendar_->setDays(nullptr);
+    fillFiguresTable();
+    reading_ = std::make_shared<Reading>();
+    progress_->setRange(0, 0);
+    progress_->show();
+    status_->setText(QStringLiteral("Lese das Archiv …"));
+    // The worker holds the shared counters for as long as it runs.
+    watcher_->setFuture(QtConcurrent::run([reading = reading_, archiveReading = form_.ArchiveReading()] {
+        return ReadFigures(archiveReading, &reading->done, &reading->total, &reading->cancelled);
+    }));
+    progressTimer_.start();
+}
+
+void OverviewWindow::showProgress()
+{
+    if (!reading_ || reading_->total == 0)
+        return;
+    progress_->setRange(0, int(reading_->total));
+    progress_->setValue(int(reading_->done));
+}
+
+void OverviewWindow::takeFigures()
+{
+    progressTimer_.stop();
+    progress_->hide();
+    if (reading_->cancelled || watcher_->future().resultCount() == 0)
+        return;
+    const ArchiveFigures figures = watcher_->result();
+    if (!figures.read) {
+        status_->setText(figures.failure);
+        return;
+    }
+    for (const DayFigures& day : figures.days)
+        days_.emplace(day.day, day);
+    ready_ = true;
+    status_->setText(QStringLiteral("%1 Tage mit Daten").arg(days_.size()));
+    if (!days_.empty()) {
+        yearBox_->setRange(days_.begin()->first.year(), days_.rbegin()->first.year());
+        const QDate picked = form_.Calendar1().Value();
+        showYear(form_.IntervalCount() > 0 && days_.count(picked) ? picked.year() : days_.rbegin()->first.year());
+    }
+    calendar_->setDays(&days_);
+    fillFiguresTable();
+    emit FiguresReady();
+}
+
+void OverviewWindow::showYear(int year)
+{
+    const QSignalBlocker quiet(yearBox_);
+    yearBox_->setValue(year);
+    previous_->setEnabled(year > yearBox_->minimum());
+    next_->setEnabled(year < yearBox_->maximum());
+    calendar_->setYear(year);
+    fillFiguresTable();
+}
+
+void OverviewWindow::fillFiguresTable()
+{
+    const int year = calendar_->year();
+    std::vector<DayFigures> ofYear;
+    for (auto it = days_.lower_bound(QDate(year, 1, 1)); it != days_.end() && it->first.year() == year; ++it)
+        ofYear.push_back(it->second);
+    std::array<int, 13> rainDays{};
+    for (const DayFigures& day : ofYear)
+        if (!day.intervals.empty()) {
+            ++rainDays[std::size_t(day.day.month() - 1)];
+            ++rainDays[12];
+        }
+    std::array<std::optional<RainFigures>, 13> rows;
+    for (const SummaryRow& month : SummaryRows(ofYear, SummaryPeriod::Month))
+        rows[std::size_t(month.start.day.month() - 1)] = month.figures;
+    for (const SummaryRow& whole : SummaryRows(ofYear, SummaryPeriod::Year))
+        rows[12] = whole.figures;
+    for (int row = 0; row < 13; ++row) {
+        const std::optional<RainFigures>& figures = rows[std::size_t(row)];
+        const QStringList texts = figures ? QStringList{MmText(figures->totalMm()), RainDurationText(figures->intervals()),
+                                                         QString::number(rainDays[std::size_t(row)])}
+                                          : QStringList{QString(), QString(), QString()};
+        for (int column = 0; column < 3; ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table_->setItem(row, column, item);
+        }
+    }
+}
+
+const DayFigures* OverviewWindow::dayFigures(QDate day) const
+{
+    const auto found = days_.find(day);
+    return found == days_.end() ? nullptr : &found->second;
+}
+
+void OverviewWindow::pickDay(QDate day)
+{
+    // A pick already running finishes first; the calendar does the same.
+    if (form_.Picking() || form_.Ended())
+        return;
+    form_.Calendar1().setValue(day);
+    form_.Calendar1_AfterUpdate();
+}
+
+void AddOverviewCommand(Form1& form, QWidget& menuHost)
+{
+    auto* action = new QAction(QStringLiteral("Übersicht …"), &form);
+    action->setObjectName(QStringLiteral("OverviewAction"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    QObject::connect(action, &QAction::triggered, &form, [&form] {
+        auto* window = form.findChild<OverviewWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!window)
+            window = new OverviewWindow(form);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    form.addAction(action);
+    menuHost.addAction(action);
+}
+
+} // namespace tropolux

@@ -1,0 +1,132 @@
+#pragma once
+
+// The archive at a glance ("Übersicht"): a window beside the main one with
+// a year's calendar coloured by day total, and beside it each month's
+// total, rain duration and days with rain, and the year's. The figures are
+// read beside the window, on both cores, through the export's module
+// (ReadArchiveFigures); a progress bar shows how far, and the window
+// answers throughout. A click on a day picks it in the main window, as
+// the calendar does.
+
+#include "chart/YearCalendar.h"
+#include "data/RainPeriods.h"
+
+#include <QDate>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QSpinBox;
+class QTableWidget;
+class QToolButton;
+
+namespace tropolux {
+
+class Form1;
+struct ArchiveFigures;
+
+// The calendar of one year: paints the days' colours from the figures it
+// is given and tells which day was clicked.
+class YearCalendarView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit YearCalendarView(QWidget* parent = nullptr);
+
+    // The days to colour, by date; none while they are read. Not owned.
+    void setDays(const std::map<QDate, DayFigures>* days);
+    void setYear(int year);
+    int year() const { return year_; }
+    const YearCalendarGeometry& geometryShown() const { return geometry_; }
+    // The tool-tip of the day at `point`, or the empty text.
+    QString toolTipAt(QPoint point) const;
+    QSize sizeHint() const override;
+
+signals:
+    void dayClicked(QDate day);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void paintHeader(QPainter& painter) const;
+    void paintCells(QPainter& painter) const;
+    void paintLegend(QPainter& painter) const;
+    const DayFigures* figuresOf(QDate day) const;
+
+    const std::map<QDate, DayFigures>* days_ = nullptr;
+    int year_ = QDate::currentDate().year();
+    YearCalendarGeometry geometry_;
+};
+
+class OverviewWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // A window of its own that belongs to `form` and goes with it.
+    explicit OverviewWindow(Form1& form);
+    ~OverviewWindow() override;
+
+    // Whether the figures of the archive are all read.
+    bool ready() const { return ready_; }
+    // The figures of a day; null for a day without members.
+    const DayFigures* dayFigures(QDate day) const;
+    YearCalendarView& calendar() { return *calendar_; }
+    int year() const { return calendar_->year(); }
+    void showYear(int year);
+
+signals:
+    // The figures of the whole archive are read and shown.
+    void FiguresReady();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    // Reads the figures of the opened archive beside the window, unless
+    // those of that archive are read or being read already.
+    void readFigures();
+    void takeFigures();
+    void showProgress();
+    void fillFiguresTable();
+    void pickDay(QDate day);
+
+    Form1& form_;
+    YearCalendarView* calendar_ = nullptr;
+    QToolButton* previous_ = nullptr;
+    QToolButton* next_ = nullptr;
+    QSpinBox* yearBox_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+
+    // The reading beside the window: its days so far, of how many, and
+    // the request to stop, shared with the worker.
+    struct Reading {
+        std::atomic<qsizetype> done = 0;
+        std::atomic<qsizetype> total = 0;
+        std::atomic<bool> cancelled = false;
+    };
+    std::shared_ptr<Reading> reading_;
+    QFutureWatcher<ArchiveFigures>* watcher_ = nullptr;
+    QTimer progressTimer_;
+    QString archiveRead_; // the archive whose figures are read or being read
+    bool ready_ = false;
+    std::map<QDate, DayFigures> days_;
+};
+
+// Adds "Übersicht …" (Ctrl+U) to `form` and to `menuHost`'s actions for
+// its context menu; the window is made when first asked for.
+void AddOverviewCommand(Form1& form, QWidget& menuHost);
+
+} // namespace tropolux

@@ -1,0 +1,89 @@
+#include "export/ArchiveFigures.h"
+
+#include "export/ArchiveIntervals.h"
+#include "export/DaysInOrder.h"
+
+namespace tropolux {
+
+namespace {
+
+// A day read on a worker: its figures and the messages of what it left out.
+struct ReadFigures {
+    DayFigures figures;
+    QStringList skipped;
+};
+
+ReadFigures FiguresOf(ArchiveDay day)
+{
+    ReadFigures read;
+    read.figures.day = day.day;
+    read.figures.leftOut = day.skipped.size() + day.unnamed;
+    read.figures.intervals.reserve(day.intervals.size());
+    for (const DayInterval& interval : day.intervals) {
+        const IntervalRecord& record = interval.reading->record;
+        read.figures.intervals.push_back({interval.startMinute, record.amount, record.intensity});
+    }
+    read.skipped = std::move(day.skipped);
+    if (day.unnamed > 0)
+        read.skipped << QStringLiteral("Vom %1 werden %2 weitere Dateien übergangen.")
+                            .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))
+                            .arg(day.unnamed);
+    return read;
+}
+
+ArchiveFigures ReadDays(const ArchiveIntervals& archive, const FiguresProgress& progress)
+{
+    ArchiveFigures result;
+    result.read = true;
+    const auto tell = [&](const QString& message) {
+        if (progress.skipped)
+            progress.skipped(message);
+    };
+    if (!archive.damage().isEmpty()) {
+        tell(archive.damage());
+        ++result.leftOut;
+    }
+    const qsizetype count = archive.days().size();
+    DaysInOrder<ReadFigures> ahead(count, [&](qsizetype index) { return FiguresOf(archive.readDay(index)); });
+    for (qsizetype done = 0; done < count; ++done) {
+        if (progress.cancelled && progress.cancelled->load())
+            break;
+        ReadFigures day = ahead.take();
+        for (const QString& message : std::as_const(day.skipped))
+            tell(message);
+        result.leftOut += day.figures.leftOut;
+        result.days.push_back(std::move(day.figures));
+        if (progress.day)
+            progress.day(done + 1, count);
+    }
+    return result;
+}
+
+ArchiveFigures Read(std::unique_ptr<ArchiveIntervals> archive, const QString& problem, const FiguresProgress& progress)
+{
+    if (!archive) {
+        ArchiveFigures failed;
+        failed.failure = problem;
+        return failed;
+    }
+    return ReadDays(*archive, progress);
+}
+
+} // namespace
+
+ArchiveFigures ReadArchiveFigures(const QString& archivePath, QDate from, QDate to, const FiguresProgress& progress)
+{
+    QString problem;
+    std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(archivePath, from, to, &problem);
+    return Read(std::move(archive), problem, progress);
+}
+
+ArchiveFigures ReadArchiveFigures(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
+                                  const FiguresProgress& progress)
+{
+    QString problem;
+    std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(std::move(index), from, to, &problem);
+    return Read(std::move(archive), problem, progress);
+}
+
+} // namespace tropolux

@@ -1,0 +1,47 @@
+#pragma once
+
+// The figures of an archive's days, read from its members through the one
+// interval reader (ArchiveIntervals) on every core: the overview and
+// "tropolux summary" sum them (SummaryRows).
+
+#include "data/RainPeriods.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tropolux {
+
+class ArchiveIndex;
+
+struct ArchiveFigures {
+    bool read = false;
+    QString failure;              // German, when the archive could not be read at all
+    std::vector<DayFigures> days; // the days in the range that hold members, sorted
+    qsizetype leftOut = 0;        // members left out, of all days, and a damaged directory's rest
+};
+
+struct FiguresProgress {
+    // A German message for each member left out, as it is found.
+    std::function<void(const QString& message)> skipped;
+    // After each day: days read so far, of how many.
+    std::function<void(qsizetype done, qsizetype total)> day;
+    // Set from another thread to stop early; the figures are then those
+    // of the days read so far.
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+// Reads the figures of the days from `from` to `to` (an invalid date
+// leaves that end open) of the archive at `archivePath`, or of an index
+// read before (the window's).
+ArchiveFigures ReadArchiveFigures(const QString& archivePath, QDate from, QDate to,
+                                  const FiguresProgress& progress = {});
+ArchiveFigures ReadArchiveFigures(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
+                                  const FiguresProgress& progress = {});
+
+} // namespace tropolux

@@ -1,0 +1,225 @@
+// The overview beside the real main window: Ctrl+U opens it, the figures
+// of the archive are read beside the window, the months' figures and a
+// day's tool-tip are those of the archive's interval files, the arrows move
+// between its years, and a click on a day picks it in the main window.
+
+#include "ViewerFixture.h"
+
+#include "app/OverviewWindow.h"
+
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tropolux;
+using namespace tropolux::testing;
+
+namespace {
+
+struct Planned {
+    QDate day;
+    const char* time;
+    float intensity;
+    float amount;
+};
+
+// Two years: three days of July 2009, one of August 2009, one of May 2010.
+// Amounts that a float holds exactly, so that the test's own sum is the
+// file's.
+const Planned Intervals[] = {
+    {QDate(2009, 7, 3), "03:00", 2.0f, 0.25f}, {QDate(2009, 7, 3), "03:05", 6.0f, 0.5f},
+    {QDate(2009, 7, 3), "12:00", 1.0f, 0.125f}, {QDate(2009, 7, 3), "18:00", 3.0f, 0.25f},
+    {QDate(2009, 7, 4), "08:00", 1.5f, 0.125f}, {QDate(2009, 7, 20), "23:55", 1.0f, 1.0f},
+    {QDate(2009, 8, 1), "00:00", 4.0f, 2.5f},   {QDate(2010, 5, 17), "14:30", 0.5f, 0.0625f},
+};
+
+QList<IntervalSpec> Specs()
+{
+    QList<IntervalSpec> specs;
+    for (const Planned& planned : Intervals) {
+        const QString time = QString::fromLatin1(planned.time);
+        IntervalRecord record = RecordOf(time + QStringLiteral(":00"), planned.intensity, planned.amount, 61);
+        record.date = planned.day.toString(QStringLiteral("dd.MM.yyyy"));
+        specs << IntervalSpec{QStringLiteral("Tropolux_%1%2%300.csv")
+                                  .arg(planned.day.toString(QStringLiteral("yyyyMMdd")), time.left(2), time.mid(3, 2)),
+                              record, ClassMatrix()};
+    }
+    return specs;
+}
+
+struct Expected {
+    int intervals = 0;
+    float totalMm = 0.0f;
+    QSet<QDate> days;
+};
+
+// The test's own figures of the planned intervals in a month (0: the year).
+Expected ExpectedFor(int year, int month)
+{
+    Expected expected;
+    for (const Planned& planned : Intervals)
+        if (planned.day.year() == year && (month == 0 || planned.day.month() == month)) {
+            ++expected.intervals;
+            expected.totalMm += planned.amount;
+            expected.days.insert(planned.day);
+        }
+    return expected;
+}
+
+// "0,9 mm", "0h20min": as the German window writes them.
+QString MmText(float mm)
+{
+    return QLocale().toString(double(mm), 'f', 1) + QStringLiteral(" mm");
+}
+
+QString DurationText(int intervals)
+{
+    return QStringLiteral("%1h%2min").arg(intervals * 5 / 60).arg(intervals * 5 % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+class OverviewWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ViewerFolders> folders_;
+    std::unique_ptr<Form1> form_;
+
+    OverviewWindow* openOverview()
+    {
+        form_->activateWindow();
+        if (!QTest::qWaitForWindowActive(form_.get()))
+            return nullptr;
+        QTest::keyClick(form_.get(), Qt::Key_U, Qt::ControlModifier);
+        auto* window = form_->findChild<OverviewWindow*>();
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        if (!QTest::qWaitFor([window] { return window->ready(); }, 20000))
+            return nullptr;
+        return window;
+    }
+
+    static QString Cell(OverviewWindow& window, int row, int column)
+    {
+        auto* table = window.findChild<QTableWidget*>(QStringLiteral("OverviewFigures"));
+        return table && table->item(row, column) ? table->item(row, column)->text() : QStringLiteral("(none)");
+    }
+
+    static QPoint CellMiddle(OverviewWindow& window, QDate day)
+    {
+        return window.calendar().geometryShown().cell(day.year(), day.month(), day.day()).center();
+    }
+
+private slots:
+    void init()
+    {
+        folders_ = std::make_unique<ViewerFolders>();
+        folders_->makeArchive(Specs());
+        form_ = std::make_unique<Form1>(folders_->programFile());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void cleanup()
+    {
+        form_.reset();
+        folders_.reset();
+    }
+
+    void monthsAndYearAreThoseOfTheFiles_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("row"); // 0-11 the months, 12 the year
+        QTest::newRow("July 2009, three days") << 2009 << 6;
+        QTest::newRow("August 2009, its first minute") << 2009 << 7;
+        QTest::newRow("June 2009, dry") << 2009 << 5;
+        QTest::newRow("January 2009, dry") << 2009 << 0;
+        QTest::newRow("the year 2009") << 2009 << 12;
+        QTest::newRow("May 2010") << 2010 << 4;
+        QTest::newRow("the year 2010") << 2010 << 12;
+    }
+
+    void monthsAndYearAreThoseOfTheFiles()
+    {
+        QFETCH(int, year);
+        QFETCH(int, row);
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        window->showYear(year);
+        const Expected expected = ExpectedFor(year, row == 12 ? 0 : row + 1);
+        if (expected.intervals == 0) {
+            for (int column = 0; column < 3; ++column)
+                QCOMPARE(Cell(*window, row, column), QString());
+            return;
+        }
+        QCOMPARE(Cell(*window, row, 0), MmText(expected.totalMm));
+        QCOMPARE(Cell(*window, row, 1), DurationText(expected.intervals));
+        QCOMPARE(Cell(*window, row, 2), QString::number(expected.days.size()));
+    }
+
+    void theArrowsMoveBetweenTheArchivesYears()
+    {
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        auto* previous = window->findChild<QToolButton*>(QStringLiteral("OverviewPreviousYear"));
+        auto* next = window->findChild<QToolButton*>(QStringLiteral("OverviewNextYear"));
+        QVERIFY(previous && next);
+        QCOMPARE(window->year(), 2010); // before any pick: the archive's last year
+        QVERIFY(!next->isEnabled());
+        QTest::mouseClick(previous, Qt::LeftButton);
+        QCOMPARE(window->year(), 2009);
+        QVERIFY(!previous->isEnabled());
+        QCOMPARE(Cell(*window, 6, 0), MmText(ExpectedFor(2009, 7).totalMm));
+    }
+
+    void aDaysToolTipTellsItsFigures()
+    {
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        window->showYear(2009);
+        const QDate day(2009, 7, 3);
+        const Expected expected = ExpectedFor(2009, 7);
+        float total = 0.0f;
+        int intervals = 0;
+        for (const Planned& planned : Intervals)
+            if (planned.day == day) {
+                total += planned.amount;
+                ++intervals;
+            }
+        QVERIFY(expected.intervals > intervals);
+        const QString tip = window->calendar().toolTipAt(CellMiddle(*window, day));
+        QVERIFY2(tip.contains(QStringLiteral("03.07.2009")), qPrintable(tip));
+        QVERIFY2(tip.contains(MmText(total)), qPrintable(tip));
+        QVERIFY2(tip.contains(DurationText(intervals)), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("%1 Intervalle").arg(intervals)), qPrintable(tip));
+        const QString dry = window->calendar().toolTipAt(CellMiddle(*window, QDate(2009, 7, 5)));
+        QVERIFY2(dry.contains(QStringLiteral("keine Daten")), qPrintable(dry));
+    }
+
+    void aClickOnADayPicksItInTheMainWindow()
+    {
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        window->showYear(2009);
+        const QDate day(2009, 7, 3);
+        QTest::mouseClick(&window->calendar(), Qt::LeftButton, {}, CellMiddle(*window, day));
+        QTRY_COMPARE(form_->SelectedDate(), QStringLiteral("20090703"));
+        QTRY_VERIFY(!form_->Picking());
+        int intervals = 0;
+        float total = 0.0f;
+        for (const Planned& planned : Intervals)
+            if (planned.day == day) {
+                ++intervals;
+                total += planned.amount;
+            }
+        QCOMPARE(int(form_->IntervalCount()), intervals);
+        // The main window and the overview tell the same day total.
+        QCOMPARE(form_->LabelReadings(8).caption(), MmText(total));
+        QCOMPARE(window->dayFigures(day)->figures().totalMm(), total);
+    }
+};
+
+TROPOLUX_WINDOW_TEST_MAIN(OverviewWindowTest)
+#include "tst_overviewwindow.moc"
