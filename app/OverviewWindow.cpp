@@ -4,6 +4,7 @@
 #include "app/ExportLoader.h"
 #include "app/Form1.h"
 #include "data/DaySummary.h"
+#include "data/FiguresCache.h"
 #include "util/FormatField.h"
 
 #include <QAction>
@@ -72,7 +73,14 @@ ArchiveFigures ReadFigures(QFuture<ArchiveIndexPointer> reading, std::atomic<qsi
         total->store(days);
         done->store(daysDone);
     };
-    return module->readFigures(reading.result(), {}, {}, progress);
+    const ArchiveIndexPointer index = reading.result();
+    ArchiveFigures figures = module->readFigures(index, {}, {}, progress);
+    // Kept for the next opening only when whole, and under the identity
+    // of the file that was read.
+    if (figures.read && !cancelled->load() && index->identity())
+        StoreCachedFigures(FiguresCacheFolder(), index->path(), *index->identity(),
+                           CachedFigures{figures.days, figures.leftOut});
+    return figures;
 }
 
 } // namespace
@@ -327,6 +335,12 @@ void OverviewWindow::readFigures()
     calendar_->setDays(nullptr);
     fillFiguresTable();
     reading_ = std::make_shared<Reading>();
+    if (const std::optional<FileIdentity> identity = FileIdentity::Of(archive)) {
+        if (std::optional<CachedFigures> cached = LoadCachedFigures(FiguresCacheFolder(), archive, *identity)) {
+            showFigures(std::move(cached->days));
+            return;
+        }
+    }
     progress_->setRange(0, 0);
     progress_->show();
     status_->setText(QStringLiteral("Lese das Archiv …"));
@@ -351,13 +365,18 @@ void OverviewWindow::takeFigures()
     progress_->hide();
     if (reading_->cancelled || watcher_->future().resultCount() == 0)
         return;
-    const ArchiveFigures figures = watcher_->result();
+    ArchiveFigures figures = watcher_->result();
     if (!figures.read) {
         status_->setText(figures.failure);
         return;
     }
-    for (const DayFigures& day : figures.days)
-        days_.emplace(day.day, day);
+    showFigures(std::move(figures.days));
+}
+
+void OverviewWindow::showFigures(std::vector<DayFigures> days)
+{
+    for (DayFigures& day : days)
+        days_.emplace(day.day, std::move(day));
     ready_ = true;
     status_->setText(QStringLiteral("%1 Tage mit Daten").arg(days_.size()));
     if (!days_.empty()) {

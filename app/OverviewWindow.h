@@ -19,6 +19,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -97,6 +98,7 @@ private:
     // those of that archive are read or being read already.
     void readFigures();
     void takeFigures();
+    void showFigures(std::vector<DayFigures> days);
     void showProgress();
     void fillFiguresTable();
     void pickDay(QDate day);

@@ -6,8 +6,13 @@
 #include "ViewerFixture.h"
 
 #include "app/OverviewWindow.h"
+#include "data/FiguresCache.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -86,6 +91,7 @@ class OverviewWindowTest : public QObject {
 private:
     std::unique_ptr<ViewerFolders> folders_;
     std::unique_ptr<Form1> form_;
+    std::unique_ptr<QTemporaryDir> cache_;
 
     OverviewWindow* openOverview()
     {
@@ -115,6 +121,9 @@ private:
 private slots:
     void init()
     {
+        // Each test with a cache of its own, never the user's.
+        cache_ = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_->path()));
         folders_ = std::make_unique<ViewerFolders>();
         folders_->makeArchive(Specs());
         form_ = std::make_unique<Form1>(folders_->programFile());
@@ -126,6 +135,7 @@ private slots:
     {
         form_.reset();
         folders_.reset();
+        cache_.reset();
     }
 
     void monthsAndYearAreThoseOfTheFiles_data()
@@ -218,6 +228,44 @@ private slots:
         // The main window and the overview tell the same day total.
         QCOMPARE(form_->LabelReadings(8).caption(), MmText(total));
         QCOMPARE(window->dayFigures(day)->figures().totalMm(), total);
+    }
+
+    void aSecondOpeningTakesTheKeptFiguresOfTheSameFileOnly()
+    {
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        const QString archive = QDir(folders_->workDir()).filePath(QStringLiteral("Tropolux.zip"));
+        const std::optional<FileIdentity> identity = FileIdentity::Of(archive);
+        QVERIFY(identity);
+        // The first opening kept what it read.
+        std::optional<CachedFigures> kept = LoadCachedFigures(FiguresCacheFolder(), archive, *identity);
+        QVERIFY(kept);
+        QCOMPARE(kept->days.size(), std::size_t(5));
+        QCOMPARE(kept->days.front().day, QDate(2009, 7, 3));
+        QCOMPARE(kept->days.front().intervals.size(), std::size_t(4));
+
+        // Kept figures that differ from the file's show that the next
+        // opening takes them without reading the archive...
+        kept->days.front().intervals.front().amountMm = 40.0f;
+        QVERIFY(StoreCachedFigures(FiguresCacheFolder(), archive, *identity, *kept));
+        const auto reopen = [this] {
+            form_ = std::make_unique<Form1>(folders_->programFile());
+            form_->show();
+            return QTest::qWaitForWindowExposed(form_.get()) ? openOverview() : nullptr;
+        };
+        window = reopen();
+        QVERIFY(window);
+        const QDate day(2009, 7, 3);
+        QCOMPARE(window->dayFigures(day)->figures().totalMm(), 40.0f + 0.5f + 0.125f + 0.25f);
+
+        // ... and once the archive is written again, they are not taken.
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        file.close();
+        window = reopen();
+        QVERIFY(window);
+        QCOMPARE(window->dayFigures(day)->figures().totalMm(), 0.25f + 0.5f + 0.125f + 0.25f);
     }
 };
 
