@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -133,7 +135,18 @@ void YearCalendarView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().window());
     paintHeader(painter);
     paintCells(painter);
+    paintSelection(painter);
     paintLegend(painter);
+}
+
+void YearCalendarView::paintSelection(QPainter& painter) const
+{
+    if (!from_.isValid())
+        return;
+    painter.setPen(QPen(palette().highlight().color(), 2));
+    painter.setBrush(Qt::NoBrush);
+    for (QDate day = std::max(from_, QDate(year_, 1, 1)); day <= to_ && day.year() == year_; day = day.addDays(1))
+        painter.drawRect(geometry_.cell(year_, day.month(), day.day()).adjusted(1, 1, -1, -1));
 }
 
 void YearCalendarView::paintHeader(QPainter& painter) const
@@ -225,13 +238,44 @@ bool YearCalendarView::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void YearCalendarView::select(QDate anchor, QDate day)
+{
+    anchor_ = anchor;
+    from_ = std::min(anchor, day);
+    to_ = std::max(anchor, day);
+    update();
+}
+
+void YearCalendarView::mousePressEvent(QMouseEvent* event)
+{
+    const QDate day = geometry_.dayAt(year_, event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !day.isValid())
+        return;
+    const bool extend = (event->modifiers() & Qt::ShiftModifier) && anchor_.isValid();
+    select(extend ? anchor_ : day, day);
+    dragged_ = extend;
+}
+
+void YearCalendarView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QDate day = geometry_.dayAt(year_, event->position().toPoint());
+    if (!(event->buttons() & Qt::LeftButton) || !anchor_.isValid() || !day.isValid())
+        return;
+    if (day != to_ && day != from_)
+        dragged_ = true;
+    if (dragged_)
+        select(anchor_, day);
+}
+
 void YearCalendarView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !anchor_.isValid())
         return;
-    const QDate day = geometry_.dayAt(year_, event->position().toPoint());
-    if (day.isValid())
-        emit dayClicked(day);
+    if (dragged_)
+        emit rangeSelected(from_, to_);
+    else if (geometry_.dayAt(year_, event->position().toPoint()) == from_)
+        emit dayClicked(from_);
+    dragged_ = false;
 }
 
 // --- The window
@@ -290,6 +334,20 @@ void OverviewWindow::buildControls()
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setMinimumWidth(300);
+    events_ = new QTableWidget(0, 5, this);
+    events_->setObjectName(QStringLiteral("OverviewEvents"));
+    events_->setHorizontalHeaderLabels({QStringLiteral("Beginn"), QStringLiteral("Ende"), QStringLiteral("Dauer"),
+                                        QStringLiteral("Summe"), QStringLiteral("Spitze")});
+    events_->setToolTip(QStringLiteral("Regenereignisse des Jahres: Regen, den weniger als %1 trockene Minuten "
+                                       "trennen; ein Klick wählt den Tag des Beginns.")
+                            .arg(DefaultEventGapMinutes));
+    events_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    events_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    events_->verticalHeader()->hide();
+    events_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    range_ = new QLabel(this);
+    range_->setObjectName(QStringLiteral("OverviewRange"));
+    range_->setText(QStringLiteral("Ziehen oder Umschalt+Klick wählt mehrere Tage."));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("OverviewProgress"));
     status_ = new QLabel(this);
@@ -302,8 +360,12 @@ void OverviewWindow::buildControls()
     years->addStretch();
     years->addWidget(status_);
     years->addWidget(progress_);
+    auto* left = new QVBoxLayout;
+    left->addWidget(calendar_, 2);
+    left->addWidget(range_);
+    left->addWidget(events_, 1);
     auto* body = new QHBoxLayout;
-    body->addWidget(calendar_, 1);
+    body->addLayout(left, 1);
     body->addWidget(table_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(years);
@@ -312,7 +374,15 @@ void OverviewWindow::buildControls()
     connect(previous_, &QToolButton::clicked, this, [this] { yearBox_->stepDown(); });
     connect(next_, &QToolButton::clicked, this, [this] { yearBox_->stepUp(); });
     connect(yearBox_, &QSpinBox::valueChanged, this, [this](int year) { showYear(year); });
-    connect(calendar_, &YearCalendarView::dayClicked, this, [this](QDate day) { pickDay(day); });
+    connect(calendar_, &YearCalendarView::dayClicked, this, [this](QDate day) {
+        showRange(day, day);
+        pickDay(day);
+    });
+    connect(calendar_, &YearCalendarView::rangeSelected, this, [this](QDate from, QDate to) { showRange(from, to); });
+    connect(events_, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (const QTableWidgetItem* start = events_->item(row, 0))
+            pickDay(start->data(Qt::UserRole).toDate());
+    });
 }
 
 void OverviewWindow::showEvent(QShowEvent* event)
@@ -334,6 +404,7 @@ void OverviewWindow::readFigures()
     days_.clear();
     calendar_->setDays(nullptr);
     fillFiguresTable();
+    fillEventsTable();
     reading_ = std::make_shared<Reading>();
     if (const std::optional<FileIdentity> identity = FileIdentity::Of(archive)) {
         if (std::optional<CachedFigures> cached = LoadCachedFigures(FiguresCacheFolder(), archive, *identity)) {
@@ -386,6 +457,7 @@ void OverviewWindow::showFigures(std::vector<DayFigures> days)
     }
     calendar_->setDays(&days_);
     fillFiguresTable();
+    fillEventsTable();
     emit FiguresReady();
 }
 
@@ -397,6 +469,7 @@ void OverviewWindow::showYear(int year)
     next_->setEnabled(year < yearBox_->maximum());
     calendar_->setYear(year);
     fillFiguresTable();
+    fillEventsTable();
 }
 
 void OverviewWindow::fillFiguresTable()
@@ -427,6 +500,68 @@ void OverviewWindow::fillFiguresTable()
             table_->setItem(row, column, item);
         }
     }
+}
+
+void OverviewWindow::fillEventsTable()
+{
+    // An event that begins on New Year's Eve may run into the year; one
+    // that begins in the year may run out of it.
+    const int year = calendar_->year();
+    std::vector<DayFigures> around;
+    for (auto it = days_.lower_bound(QDate(year - 1, 12, 31)); it != days_.end() && it->first <= QDate(year + 1, 1, 1);
+         ++it)
+        around.push_back(it->second);
+    std::vector<SummaryRow> events;
+    for (const SummaryRow& event : SummaryRows(around, SummaryPeriod::Event))
+        if (event.start.day.year() == year)
+            events.push_back(event);
+    const auto timeText = [](const MezTime& time) {
+        return QStringLiteral("%1 %2:%3")
+            .arg(time.day.toString(QStringLiteral("dd.MM.yyyy")))
+            .arg(time.minute / 60, 2, 10, QLatin1Char('0'))
+            .arg(time.minute % 60, 2, 10, QLatin1Char('0'));
+    };
+    events_->setRowCount(int(events.size()));
+    for (int row = 0; row < int(events.size()); ++row) {
+        const SummaryRow& event = events[std::size_t(row)];
+        const QStringList texts = {timeText(event.start), timeText(event.end), RainDurationText(event.figures.intervals()),
+                                   MmText(event.figures.totalMm()),
+                                   QLocale().toString(double(event.figures.peakIntensity()), 'f', 1)
+                                       + QStringLiteral(" mm/h")};
+        for (int column = 0; column < texts.size(); ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            item->setTextAlignment(column < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+            if (column == 0)
+                item->setData(Qt::UserRole, event.start.day);
+            events_->setItem(row, column, item);
+        }
+    }
+}
+
+void OverviewWindow::showRange(QDate from, QDate to)
+{
+    RainFigures sum;
+    int rainDays = 0;
+    qsizetype leftOut = 0;
+    for (auto it = days_.lower_bound(from); it != days_.end() && it->first <= to; ++it) {
+        for (const IntervalFigure& interval : it->second.intervals)
+            sum.add(interval.amountMm, interval.intensityMmH);
+        rainDays += !it->second.intervals.empty();
+        leftOut += it->second.leftOut;
+    }
+    const QString days = from == to ? from.toString(QStringLiteral("dd.MM.yyyy"))
+                                    : QStringLiteral("%1 – %2").arg(from.toString(QStringLiteral("dd.MM.yyyy")),
+                                                                   to.toString(QStringLiteral("dd.MM.yyyy")));
+    QString text = QStringLiteral("%1: %2, %3, %4 %5, %6 %7")
+                       .arg(days, MmText(sum.totalMm()), RainDurationText(sum.intervals()))
+                       .arg(sum.intervals())
+                       .arg(sum.intervals() == 1 ? QStringLiteral("Intervall") : QStringLiteral("Intervalle"))
+                       .arg(rainDays)
+                       .arg(rainDays == 1 ? QStringLiteral("Regentag") : QStringLiteral("Regentage"));
+    if (leftOut > 0)
+        text += QStringLiteral(", %1 %2 übergangen").arg(leftOut).arg(leftOut == 1 ? QStringLiteral("Datei")
+                                                                                    : QStringLiteral("Dateien"));
+    range_->setText(text);
 }
 
 const DayFigures* OverviewWindow::dayFigures(QDate day) const

@@ -49,24 +49,38 @@ public:
     QString toolTipAt(QPoint point) const;
     QSize sizeHint() const override;
 
+    // The days selected, first and last; invalid before any.
+    QDate selectedFrom() const { return from_; }
+    QDate selectedTo() const { return to_; }
+
 signals:
+    // A click on a day, without Shift and without a drag.
     void dayClicked(QDate day);
+    // Days selected by a drag or by Shift+click, first and last.
+    void rangeSelected(QDate from, QDate to);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void paintHeader(QPainter& painter) const;
     void paintCells(QPainter& painter) const;
+    void paintSelection(QPainter& painter) const;
     void paintLegend(QPainter& painter) const;
     const DayFigures* figuresOf(QDate day) const;
+    void select(QDate anchor, QDate day);
 
     const std::map<QDate, DayFigures>* days_ = nullptr;
     int year_ = QDate::currentDate().year();
     YearCalendarGeometry geometry_;
+    QDate anchor_;      // where the selection began
+    QDate from_, to_;   // the selection, in order
+    bool dragged_ = false;
 };
 
 class OverviewWindow : public QWidget {
@@ -101,6 +115,8 @@ private:
     void showFigures(std::vector<DayFigures> days);
     void showProgress();
     void fillFiguresTable();
+    void fillEventsTable();
+    void showRange(QDate from, QDate to);
     void pickDay(QDate day);
 
     Form1& form_;
@@ -109,6 +125,8 @@ private:
     QToolButton* next_ = nullptr;
     QSpinBox* yearBox_ = nullptr;
     QTableWidget* table_ = nullptr;
+    QTableWidget* events_ = nullptr; // the shown year's rain events
+    QLabel* range_ = nullptr;        // the figures of the selected days
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
 

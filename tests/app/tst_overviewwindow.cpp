@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTableWidget>
@@ -228,6 +229,78 @@ private slots:
         // The main window and the overview tell the same day total.
         QCOMPARE(form_->LabelReadings(8).caption(), MmText(total));
         QCOMPARE(window->dayFigures(day)->figures().totalMm(), total);
+    }
+
+    void aDragOrShiftClickSelectsDaysAndTellsTheirFigures()
+    {
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        window->showYear(2009);
+        auto* range = window->findChild<QLabel*>(QStringLiteral("OverviewRange"));
+        QVERIFY(range);
+        const auto expectedText = [](QDate from, QDate to) {
+            float total = 0.0f;
+            int intervals = 0;
+            QSet<QDate> days;
+            for (const Planned& planned : Intervals)
+                if (planned.day >= from && planned.day <= to) {
+                    total += planned.amount;
+                    ++intervals;
+                    days.insert(planned.day);
+                }
+            return QStringLiteral("%1 – %2: %3, %4, %5 Intervalle, %6 Regentage")
+                .arg(from.toString(QStringLiteral("dd.MM.yyyy")), to.toString(QStringLiteral("dd.MM.yyyy")),
+                     MmText(total), DurationText(intervals))
+                .arg(intervals)
+                .arg(days.size());
+        };
+        YearCalendarView& calendar = window->calendar();
+        // A click picks 3 July; Shift+click on 20 July selects from there.
+        QTest::mouseClick(&calendar, Qt::LeftButton, {}, CellMiddle(*window, QDate(2009, 7, 3)));
+        QTRY_COMPARE(form_->SelectedDate(), QStringLiteral("20090703"));
+        QTRY_VERIFY(!form_->Picking());
+        QTest::mouseClick(&calendar, Qt::LeftButton, Qt::ShiftModifier, CellMiddle(*window, QDate(2009, 7, 20)));
+        QCOMPARE(range->text(), expectedText(QDate(2009, 7, 3), QDate(2009, 7, 20)));
+        QCOMPARE(form_->SelectedDate(), QStringLiteral("20090703")); // a selection picks nothing
+        // A drag from 1 August back to 4 July.
+        QTest::mousePress(&calendar, Qt::LeftButton, {}, CellMiddle(*window, QDate(2009, 8, 1)));
+        QTest::mouseMove(&calendar, CellMiddle(*window, QDate(2009, 7, 25)));
+        QTest::mouseMove(&calendar, CellMiddle(*window, QDate(2009, 7, 4)));
+        QTest::mouseRelease(&calendar, Qt::LeftButton, {}, CellMiddle(*window, QDate(2009, 7, 4)));
+        QCOMPARE(calendar.selectedFrom(), QDate(2009, 7, 4));
+        QCOMPARE(calendar.selectedTo(), QDate(2009, 8, 1));
+        QCOMPARE(range->text(), expectedText(QDate(2009, 7, 4), QDate(2009, 8, 1)));
+        QCOMPARE(form_->SelectedDate(), QStringLiteral("20090703"));
+    }
+
+    void theYearsRainEventsAreListed()
+    {
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        window->showYear(2009);
+        auto* events = window->findChild<QTableWidget*>(QStringLiteral("OverviewEvents"));
+        QVERIFY(events);
+        // The planned intervals of 2009, apart by an hour or more but for
+        // 03:00 and 03:05 on 3 July: six events.
+        QCOMPARE(events->rowCount(), 6);
+        const auto text = [events](int row, int column) {
+            return events->item(row, column) ? events->item(row, column)->text() : QStringLiteral("(none)");
+        };
+        QCOMPARE(text(0, 0), QStringLiteral("03.07.2009 03:00"));
+        QCOMPARE(text(0, 1), QStringLiteral("03.07.2009 03:10"));
+        QCOMPARE(text(0, 2), DurationText(2));
+        QCOMPARE(text(0, 3), MmText(0.25f + 0.5f));
+        QCOMPARE(text(0, 4), QLocale().toString(6.0, 'f', 1) + QStringLiteral(" mm/h"));
+        // 23:55 on 20 July ends at midnight, on the next day.
+        QCOMPARE(text(4, 0), QStringLiteral("20.07.2009 23:55"));
+        QCOMPARE(text(4, 1), QStringLiteral("21.07.2009 00:00"));
+        window->showYear(2010);
+        QCOMPARE(events->rowCount(), 1);
+        QCOMPARE(text(0, 0), QStringLiteral("17.05.2010 14:30"));
+        // A click on an event picks its day.
+        QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualItemRect(events->item(0, 2)).center());
+        QTRY_COMPARE(form_->SelectedDate(), QStringLiteral("20100517"));
+        QTRY_VERIFY(!form_->Picking());
     }
 
     void aSecondOpeningTakesTheKeptFiguresOfTheSameFileOnly()
