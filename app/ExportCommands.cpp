@@ -173,7 +173,8 @@ void ExportPickedDay(Form1& window)
 // "Exportieren …": the picked day, a range of days or the whole archive.
 class ExportDialog : public QDialog {
 public:
-    ExportDialog(QDate picked, QWidget* parent) : QDialog(parent)
+    // With `from` and `to` valid, the range is set to them and chosen.
+    ExportDialog(QDate picked, QWidget* parent, QDate from = {}, QDate to = {}) : QDialog(parent)
     {
         setObjectName(QStringLiteral("ExportDialog"));
         setWindowTitle(QStringLiteral("Exportieren"));
@@ -187,11 +188,12 @@ public:
         range_->setObjectName(QStringLiteral("ExportRange"));
         archive_ = new QRadioButton(QStringLiteral("Das ganze &Archiv"), this);
         archive_->setObjectName(QStringLiteral("ExportArchive"));
-        (picked.isValid() ? day_ : range_)->setChecked(true);
+        const bool given = from.isValid() && to.isValid();
+        (picked.isValid() && !given ? day_ : range_)->setChecked(true);
         const QDate start = picked.isValid() ? picked : QDate::currentDate();
-        from_ = new QDateEdit(start, this);
+        from_ = new QDateEdit(given ? from : start, this);
         from_->setObjectName(QStringLiteral("ExportFrom"));
-        to_ = new QDateEdit(start, this);
+        to_ = new QDateEdit(given ? to : start, this);
         to_->setObjectName(QStringLiteral("ExportTo"));
         for (QDateEdit* edit : {from_, to_}) {
             edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -309,7 +311,7 @@ void ExportRangeBeside(Form1& window, QDate from, QDate to, const ExportTarget& 
     }));
 }
 
-void ExportChosen(Form1& window)
+void ExportChosen(Form1& window, QDate from, QDate to)
 {
     if (window.Picking()) {
         Tell(&window, {QStringLiteral("Während die Tagesdaten gelesen werden, lässt sich nichts exportieren. "
@@ -322,7 +324,7 @@ void ExportChosen(Form1& window)
     }
     const QDate picked = window.IntervalCount() > 0 ? QDate::fromString(window.SelectedDate(), QStringLiteral("yyyyMMdd"))
                                                     : QDate();
-    ExportDialog dialog(picked, &window);
+    ExportDialog dialog(picked, &window, from, to);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (dialog.pickedDay()) {
@@ -336,8 +338,8 @@ void ExportChosen(Form1& window)
     }
     ExportTarget target = TargetFor(window);
     dialog.fill(target);
-    const QDate from = dialog.wholeArchive() ? QDate() : dialog.from();
-    const QDate to = dialog.wholeArchive() ? QDate() : dialog.to();
+    from = dialog.wholeArchive() ? QDate() : dialog.from();
+    to = dialog.wholeArchive() ? QDate() : dialog.to();
     const QString stem = dialog.wholeArchive()
         ? QStringLiteral("Tropolux_Archiv")
         : QStringLiteral("Tropolux_%1_%2").arg(from.toString(QStringLiteral("yyyyMMdd")), to.toString(QStringLiteral("yyyyMMdd")));
@@ -359,6 +361,11 @@ void EditStation(Form1& window)
 
 } // namespace
 
+void ExportDaysOf(Form1& window, QDate from, QDate to)
+{
+    ExportChosen(window, from, to);
+}
+
 void AddExportCommand(Form1& window, QWidget* menuHost)
 {
     const auto add = [&](const char* text, const QString& objectName, QKeySequence keys, auto handler) {
@@ -371,7 +378,8 @@ void AddExportCommand(Form1& window, QWidget* menuHost)
             menuHost->addAction(action);
     };
     add(ExportDayCommandText, QStringLiteral("ExportDayAction"), QKeySequence(Qt::CTRL | Qt::Key_E), ExportPickedDay);
-    add(ExportCommandText, QStringLiteral("ExportAction"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), ExportChosen);
+    add(ExportCommandText, QStringLiteral("ExportAction"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+        [](Form1& form) { ExportChosen(form, {}, {}); });
     add(StationCommandText, QStringLiteral("StationAction"), QKeySequence(), EditStation);
 }
 

@@ -7,6 +7,8 @@
 // the archive's data come from, which every export carries. Each export ends
 // with a summary of what it wrote.
 
+#include <QDate>
+
 class QWidget;
 
 namespace tropolux {
@@ -19,6 +21,10 @@ inline constexpr const char* ExportDayCommandText = "Tag exportieren …";
 inline constexpr const char* ExportCommandText = "Exportieren …";
 // Where the archive's data come from, kept per archive.
 inline constexpr const char* StationCommandText = "Station …";
+
+// "Exportieren …" with the range from `from` to `to` set and chosen: the
+// overview's export of the days selected there.
+void ExportDaysOf(Form1& window, QDate from, QDate to);
 
 // Adds the commands to `window` and to `menuHost`'s actions, for the
 // chart's context menu; `menuHost` may be null.

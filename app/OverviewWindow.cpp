@@ -1,6 +1,7 @@
 #include "app/OverviewWindow.h"
 
 #include "app/DatePicker.h"
+#include "app/ExportCommands.h"
 #include "app/ExportLoader.h"
 #include "app/Form1.h"
 #include "data/DaySummary.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
@@ -348,6 +350,10 @@ void OverviewWindow::buildControls()
     range_ = new QLabel(this);
     range_->setObjectName(QStringLiteral("OverviewRange"));
     range_->setText(QStringLiteral("Ziehen oder Umschalt+Klick wählt mehrere Tage."));
+    exportRange_ = new QPushButton(QStringLiteral("&Exportieren …"), this);
+    exportRange_->setObjectName(QStringLiteral("OverviewExport"));
+    exportRange_->setToolTip(QStringLiteral("Die gewählten Tage exportieren"));
+    exportRange_->setEnabled(false);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("OverviewProgress"));
     status_ = new QLabel(this);
@@ -362,7 +368,10 @@ void OverviewWindow::buildControls()
     years->addWidget(progress_);
     auto* left = new QVBoxLayout;
     left->addWidget(calendar_, 2);
-    left->addWidget(range_);
+    auto* selection = new QHBoxLayout;
+    selection->addWidget(range_, 1);
+    selection->addWidget(exportRange_);
+    left->addLayout(selection);
     left->addWidget(events_, 1);
     auto* body = new QHBoxLayout;
     body->addLayout(left, 1);
@@ -379,6 +388,9 @@ void OverviewWindow::buildControls()
         pickDay(day);
     });
     connect(calendar_, &YearCalendarView::rangeSelected, this, [this](QDate from, QDate to) { showRange(from, to); });
+    connect(exportRange_, &QPushButton::clicked, this, [this] {
+        ExportDaysOf(form_, calendar_->selectedFrom(), calendar_->selectedTo());
+    });
     connect(events_, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (const QTableWidgetItem* start = events_->item(row, 0))
             pickDay(start->data(Qt::UserRole).toDate());
@@ -562,6 +574,7 @@ void OverviewWindow::showRange(QDate from, QDate to)
         text += QStringLiteral(", %1 %2 übergangen").arg(leftOut).arg(leftOut == 1 ? QStringLiteral("Datei")
                                                                                     : QStringLiteral("Dateien"));
     range_->setText(text);
+    exportRange_->setEnabled(true);
 }
 
 const DayFigures* OverviewWindow::dayFigures(QDate day) const

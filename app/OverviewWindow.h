@@ -23,6 +23,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class QToolButton;
@@ -127,6 +128,7 @@ private:
     QTableWidget* table_ = nullptr;
     QTableWidget* events_ = nullptr; // the shown year's rain events
     QLabel* range_ = nullptr;        // the figures of the selected days
+    QPushButton* exportRange_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
 

@@ -5,14 +5,18 @@
 
 #include "app/DayCourseWindow.h"
 #include "app/Form1.h"
+#include "app/OverviewWindow.h"
 #include "app/Settings.h"
 #include "tools/fixtures/IntervalFileWriter.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -229,6 +233,69 @@ private slots:
         // fields, and a decimal point.
         QVERIFY2(lines.at(1).contains(",2.5,") || lines.at(1).contains(",17.75,") || lines.at(1).contains(",0.125,"),
                  lines.at(1).constData());
+    }
+
+    // The days selected in the overview by Shift+click, exported by its
+    // button: the dialog comes with that range chosen, and the file holds
+    // those days alone.
+    void daysSelectedInTheOverview()
+    {
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        ViewerFolders folders;
+        QList<IntervalSpec> days = Day();
+        for (const auto& [day, minute] : {std::pair{July3.addDays(1), 0}, std::pair{July3.addDays(2), 5}}) {
+            IntervalSpec spec = days.first();
+            spec.name = fixtures::IntervalFileName(day, 8, minute);
+            days << spec;
+        }
+        folders.makeArchive(days);
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier);
+        auto* overview = form.findChild<OverviewWindow*>();
+        QVERIFY(overview && QTest::qWaitForWindowExposed(overview));
+        QTRY_VERIFY_WITH_TIMEOUT(overview->ready(), 20000);
+        const auto middle = [overview](QDate day) {
+            return overview->calendar().geometryShown().cell(day.year(), day.month(), day.day()).center();
+        };
+        // From 4 to 5 July, the second by Shift+click; a selection picks nothing.
+        QTest::mousePress(&overview->calendar(), Qt::LeftButton, {}, middle(July3.addDays(1)));
+        QTest::mouseMove(&overview->calendar(), middle(July3.addDays(2)));
+        QTest::mouseRelease(&overview->calendar(), Qt::LeftButton, {}, middle(July3.addDays(2)));
+        QCOMPARE(form.IntervalCount(), 0);
+
+        const QString output = folders.workDir() + QStringLiteral("/Auswahl.csv");
+        FileDialogAnswer fileDialog(output, QStringLiteral("CSV-Tabelle für Werkzeuge (*.csv)"));
+        QDate from, to;
+        bool rangeChosen = false;
+        DialogAnswer exportDialog(QStringLiteral("ExportDialog"), [&](QDialog* dialog) {
+            rangeChosen = dialog->findChild<QRadioButton*>(QStringLiteral("ExportRange"))->isChecked();
+            from = dialog->findChild<QDateEdit*>(QStringLiteral("ExportFrom"))->date();
+            to = dialog->findChild<QDateEdit*>(QStringLiteral("ExportTo"))->date();
+            QTest::keyClick(dialog, Qt::Key_F, Qt::AltModifier); // &Format: the tools' CSV
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        auto* button = overview->findChild<QPushButton*>(QStringLiteral("OverviewExport"));
+        QVERIFY(button && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(exportDialog.answered);
+        QVERIFY(rangeChosen);
+        QCOMPARE(from, July3.addDays(1));
+        QCOMPARE(to, July3.addDays(2));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.texts.size(), 1, 20000);
+        QVERIFY2(messages.texts.first().startsWith(
+                     QStringLiteral("„%1“ geschrieben: 2 Tage, 2 Intervalle; 0 Intervalldateien übergangen.").arg(output)),
+                 qPrintable(messages.texts.first()));
+        QFile written(output);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = written.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1 + 2);
+        QVERIFY2(lines.at(1).contains("2009-07-04"), lines.at(1).constData());
+        QVERIFY2(lines.at(2).contains("2009-07-05"), lines.at(2).constData());
     }
 
     // "Station …" by keys: what is typed is kept for this archive, the next
