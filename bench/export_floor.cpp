@@ -178,7 +178,13 @@ std::size_t Deflate(libdeflate_compressor* compressor, const std::vector<unsigne
 
 class Floor {
 public:
-    Floor(const unsigned char* zip, std::vector<Member> members) : zip_(zip), members_(std::move(members)) {}
+    // `deflate` false: the members are read and parsed, and the records
+    // counted, but nothing is put into chunks: the floor of a reading that
+    // writes no file ("tropolux summary").
+    Floor(const unsigned char* zip, std::vector<Member> members, bool deflate)
+        : zip_(zip), members_(std::move(members)), deflate_(deflate)
+    {
+    }
 
     void run()
     {
@@ -190,7 +196,7 @@ public:
         for (std::size_t b = 0; b < batches; ++b)
             append(take(b));
         for (Column& column : columns_)
-            if (column.filled > 0)
+            if (column.filled > 0 && deflate_)
                 deflateLater(column.chunk, column.elementBytes);
         {
             std::unique_lock lock(mutex_);
@@ -224,6 +230,8 @@ private:
             ++members;
             for (const std::int32_t count : r.counts)
                 particles += count;
+            if (!deflate_)
+                continue;
             const std::int32_t bounds[2] = {r.time, r.time + 5};
             const void* values[] = {&r.time, bounds, r.counts, &r.intensity, &r.amount, &r.particles,
                                     &r.code1, r.code2, r.code3, r.member};
@@ -314,26 +322,29 @@ private:
     std::size_t next_ = 0, taken_ = 0;
     int running_ = 0;
     bool done_ = false;
+    const bool deflate_;
 };
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fputs("usage: export_floor ARCHIVE\n", stderr);
+    const bool readOnly = argc == 3 && std::strcmp(argv[1], "--read-only") == 0;
+    if (argc != 2 && !readOnly) {
+        std::fputs("usage: export_floor [--read-only] ARCHIVE\n", stderr);
         return 2;
     }
-    const int fd = ::open(argv[1], O_RDONLY);
+    const char* const path = argv[argc - 1];
+    const int fd = ::open(path, O_RDONLY);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0) {
-        std::fprintf(stderr, "export_floor: cannot open %s\n", argv[1]);
+        std::fprintf(stderr, "export_floor: cannot open %s\n", path);
         return 1;
     }
     const std::size_t bytes = static_cast<std::size_t>(info.st_size);
     void* mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED) {
-        std::fprintf(stderr, "export_floor: cannot map %s\n", argv[1]);
+        std::fprintf(stderr, "export_floor: cannot map %s\n", path);
         return 1;
     }
     const auto* zip = static_cast<const unsigned char*>(mapped);
@@ -344,7 +355,7 @@ int main(int argc, char* argv[])
         return m.name.size() < 25 || m.name.substr(0, 9) != "Tropolux_" || m.size > (1u << 20);
     });
     std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
-    Floor floor(zip, std::move(members));
+    Floor floor(zip, std::move(members), !readOnly);
     floor.run();
     ::munmap(mapped, bytes);
     ::close(fd);
