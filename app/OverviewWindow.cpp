@@ -346,7 +346,9 @@ void OverviewWindow::buildControls()
     events_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     events_->setSelectionBehavior(QAbstractItemView::SelectRows);
     events_->verticalHeader()->hide();
-    events_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized to the contents once per fill: a header that sizes itself
+    // to its contents measures every row again for each cell set.
+    events_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     range_ = new QLabel(this);
     range_->setObjectName(QStringLiteral("OverviewRange"));
     range_->setText(QStringLiteral("Ziehen oder Umschalt+Klick wählt mehrere Tage."));
@@ -462,14 +464,19 @@ void OverviewWindow::showFigures(std::vector<DayFigures> days)
         days_.emplace(day.day, std::move(day));
     ready_ = true;
     status_->setText(QStringLiteral("%1 Tage mit Daten").arg(days_.size()));
+    calendar_->setDays(&days_);
     if (!days_.empty()) {
-        yearBox_->setRange(days_.begin()->first.year(), days_.rbegin()->first.year());
+        {
+            // The year is shown once, below, not again for the new range.
+            const QSignalBlocker quiet(yearBox_);
+            yearBox_->setRange(days_.begin()->first.year(), days_.rbegin()->first.year());
+        }
         const QDate picked = form_.Calendar1().Value();
         showYear(form_.IntervalCount() > 0 && days_.count(picked) ? picked.year() : days_.rbegin()->first.year());
+    } else {
+        fillFiguresTable();
+        fillEventsTable();
     }
-    calendar_->setDays(&days_);
-    fillFiguresTable();
-    fillEventsTable();
     emit FiguresReady();
 }
 
@@ -548,6 +555,7 @@ void OverviewWindow::fillEventsTable()
             events_->setItem(row, column, item);
         }
     }
+    events_->resizeColumnsToContents();
 }
 
 void OverviewWindow::showRange(QDate from, QDate to)

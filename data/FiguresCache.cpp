@@ -14,13 +14,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <type_traits>
 
 namespace tropolux {
 
 namespace {
 
 constexpr char Magic[] = "Tropolux figures";
-constexpr qint32 FormatVersion = 1;
+// A day's intervals are kept as they lie in memory, read back in one
+// piece: the cache is this machine's own, and a year of them loads in a
+// few milliseconds.
+constexpr qint32 FormatVersion = 2;
+static_assert(std::is_trivially_copyable_v<IntervalFigure> && sizeof(IntervalFigure) == 12);
 // Far beyond any logger's years, so that a broken file cannot make us
 // allocate without end.
 constexpr qint64 MostDays = 200 * 366;
@@ -94,13 +99,12 @@ std::optional<CachedFigures> LoadCachedFigures(const QString& cacheFolder, const
             return std::nullopt;
         day.leftOut = qsizetype(dayLeftOut);
         day.intervals.resize(std::size_t(intervals));
-        for (IntervalFigure& interval : day.intervals) {
-            qint32 minute = 0;
-            in >> minute >> interval.amountMm >> interval.intensityMmH;
-            if (minute < 0 || minute >= 24 * 60)
+        const int bytes = intervals * int(sizeof(IntervalFigure));
+        if (in.readRawData(reinterpret_cast<char*>(day.intervals.data()), bytes) != bytes)
+            return std::nullopt;
+        for (const IntervalFigure& interval : day.intervals)
+            if (interval.startMinute < 0 || interval.startMinute >= 24 * 60)
                 return std::nullopt;
-            interval.startMinute = minute;
-        }
         figures.days.push_back(std::move(day));
     }
     if (in.status() != QDataStream::Ok || !file.atEnd())
@@ -122,8 +126,8 @@ bool StoreCachedFigures(const QString& cacheFolder, const QString& archivePath, 
     out << qint64(figures.leftOut) << qint64(figures.days.size());
     for (const DayFigures& day : figures.days) {
         out << qint64(day.day.toJulianDay()) << qint64(day.leftOut) << qint32(day.intervals.size());
-        for (const IntervalFigure& interval : day.intervals)
-            out << qint32(interval.startMinute) << interval.amountMm << interval.intensityMmH;
+        out.writeRawData(reinterpret_cast<const char*>(day.intervals.data()),
+                         int(day.intervals.size() * sizeof(IntervalFigure)));
     }
     return out.status() == QDataStream::Ok && file.commit();
 }

@@ -54,12 +54,14 @@ class Screen:
             return None
         return value.value[0] if value and len(value.value) else None
 
-    def wait_for_window(self, pid, timeout):
-        """The top-level window of process `pid` once it is mapped, and the
-        time it was; None when it is not within `timeout` seconds."""
+    def wait_for_window(self, pid, timeout, besides=None):
+        """A top-level window of process `pid` other than `besides` once it
+        is mapped, and the time it was; None when it is not within
+        `timeout` seconds."""
         end = time.monotonic() + timeout
         for moment, event in self._events(end):
-            if event.type == X.MapNotify and self._pid_of(event.window) == pid:
+            if event.type == X.MapNotify and self._pid_of(event.window) == pid \
+                    and (besides is None or event.window.id != besides.id):
                 return event.window, moment
         return None, None
 
@@ -67,8 +69,13 @@ class Screen:
         """The time of the window's last damage after `since`, once it has
         had none for `quiet` seconds; `since` when it had none at all.
         None when it never holds still within `timeout`."""
+        return self.settle_times(window, quiet, timeout, since)[1]
+
+    def settle_times(self, window, quiet, timeout, since):
+        """As settle, and before it the time of the first damage."""
         watch = window.damage_create(damage.DamageReportNonEmpty)
         notify = self.display.extension_event.DamageNotify
+        first = None
         last = since
         end = time.monotonic() + timeout
         try:
@@ -80,11 +87,12 @@ class Screen:
                         self.display.damage_subtract(watch)
                         self.display.flush()
                         last = moment
+                        first = first or moment
                         came = True
                         break
                 if not came:
-                    return last
-            return None
+                    return first or last, last
+            return first, None
         finally:
             self.display.damage_destroy(watch)
             self.display.sync()
@@ -187,6 +195,48 @@ def gone_round(screen, window, process, keys):
     return (gone - sent) * 1000
 
 
+def overview_round(screen, tropolux, folder, home, quiet):
+    """Ctrl+U in a viewer started in `folder` with `home`: until the
+    overview's first picture, and until its figures are all shown, in ms."""
+    env = dict(os.environ, HOME=home)
+    for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+        env.pop(variable, None)
+    _, window, process, _, _ = startup_round(screen, [tropolux], env, folder, quiet)
+    try:
+        screen.focus(window)
+        time.sleep(0.2)
+        sent = screen.key("Control_L", "u")
+        overview, _ = screen.wait_for_window(process.pid, 10, besides=window)
+        if overview is None:
+            raise SystemExit("screen_clock: no overview after Ctrl+U")
+        first, last = screen.settle_times(overview, quiet, 120, sent)
+        if last is None:
+            raise SystemExit("screen_clock: the overview never held still")
+        return (first - sent) * 1000, (last - sent) * 1000
+    finally:
+        end(process)
+
+
+def measure_overview(tropolux, folder, rounds, quiet):
+    """The overview of the archive in `folder`: opened first with an empty
+    cache, then again with what the first kept, round by round."""
+    import json
+    import tempfile
+
+    screen = Screen(os.environ["DISPLAY"])
+    figures = {"first_paint": [], "complete": [], "cached_complete": [], "load": []}
+    with tempfile.TemporaryDirectory(prefix="tropolux-clock-") as scratch:
+        for _ in range(rounds):
+            figures["load"].append(os.getloadavg()[0])
+            home = fresh_home(scratch)
+            first, complete = overview_round(screen, tropolux, folder, home, quiet)
+            _, cached = overview_round(screen, tropolux, folder, home, quiet)
+            figures["first_paint"].append(first)
+            figures["complete"].append(complete)
+            figures["cached_complete"].append(cached)
+    print(json.dumps(figures))
+
+
 def measure(tropolux, bare, archive_folder, rounds, quiet):
     """Each figure of the viewer and of its yardstick, round by round in
     turn, after one round that calibrates the pictures."""
@@ -226,5 +276,11 @@ if __name__ == "__main__":
     parser.add_argument("archive_folder")
     parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--quiet", type=float, default=0.3, help="seconds without damage that end a figure")
+    parser.add_argument("--overview", action="store_true",
+                        help="time Ctrl+U in the archive folder instead, without a bare window")
     arguments = parser.parse_args()
-    measure(arguments.tropolux, arguments.bare_window, arguments.archive_folder, arguments.rounds, arguments.quiet)
+    if arguments.overview:
+        measure_overview(arguments.tropolux, arguments.archive_folder, arguments.rounds, arguments.quiet)
+    else:
+        measure(arguments.tropolux, arguments.bare_window, arguments.archive_folder, arguments.rounds,
+                arguments.quiet)

@@ -93,7 +93,9 @@ private slots:
         const QByteArray damaged[] = {
             whole.left(whole.size() - 5),   // cut short
             whole + QByteArray("x"),        // something after the end
-            QByteArray(whole).replace(whole.size() - 40, 8, QByteArray(8, '\xff')), // a day's number of intervals, or a time, out of bounds
+            // The last interval of 3 July starts at minute -1: its 12 bytes
+            // lie before the 20 of the day after, which has none.
+            QByteArray(whole).replace(whole.size() - 20 - 12, 4, QByteArray(4, '\xff')),
         };
         for (const QByteArray& bytes : damaged) {
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
