@@ -565,7 +565,7 @@ void OverviewWindow::showRange(QDate from, QDate to)
     qsizetype leftOut = 0;
     for (auto it = days_.lower_bound(from); it != days_.end() && it->first <= to; ++it) {
         for (const IntervalFigure& interval : it->second.intervals)
-            sum.add(interval.amountMm, interval.intensityMmH);
+            interval.addTo(sum);
         rainDays += !it->second.intervals.empty();
         leftOut += it->second.leftOut;
     }

@@ -39,6 +39,9 @@ private:
 class RainFigures {
 public:
     void add(float amountMm, float intensityMmH);
+    // An interval file whose amount cannot be read: it counts for the
+    // duration alone, as the main window counts its list.
+    void addUnread() { ++intervals_; }
     int intervals() const { return intervals_; }
     int rainMinutes() const { return RainMinutes(intervals_); }
     float totalMm() const { return total_.mm(); }

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 namespace tropolux {
@@ -24,8 +26,8 @@ constexpr char Magic[] = "Tropolux figures";
 // A day's intervals are kept as they lie in memory, read back in one
 // piece: the cache is this machine's own, and a year of them loads in a
 // few milliseconds.
-constexpr qint32 FormatVersion = 2;
-static_assert(std::is_trivially_copyable_v<IntervalFigure> && sizeof(IntervalFigure) == 12);
+constexpr qint32 FormatVersion = 3;
+static_assert(std::is_trivially_copyable_v<IntervalFigure> && sizeof(IntervalFigure) == 16);
 // Far beyond any logger's years, so that a broken file cannot make us
 // allocate without end.
 constexpr qint64 MostDays = 200 * 366;
@@ -102,9 +104,13 @@ std::optional<CachedFigures> LoadCachedFigures(const QString& cacheFolder, const
         const int bytes = intervals * int(sizeof(IntervalFigure));
         if (in.readRawData(reinterpret_cast<char*>(day.intervals.data()), bytes) != bytes)
             return std::nullopt;
-        for (const IntervalFigure& interval : day.intervals)
-            if (interval.startMinute < 0 || interval.startMinute >= 24 * 60)
+        for (const IntervalFigure& interval : day.intervals) {
+            // A bool of any other byte than 0 or 1 is none.
+            unsigned char read = 0;
+            std::memcpy(&read, reinterpret_cast<const char*>(&interval) + offsetof(IntervalFigure, read), 1);
+            if (read > 1 || interval.startMinute < 0 || interval.startMinute >= 24 * 60)
                 return std::nullopt;
+        }
         figures.days.push_back(std::move(day));
     }
     if (in.status() != QDataStream::Ok || !file.atEnd())

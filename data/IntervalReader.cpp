@@ -530,9 +530,9 @@ ReadOutcome<IntervalReading> ParseIntervalFile(const QString& path, std::string_
     return outcome;
 }
 
-ReadOutcome<float> ParseIntervalAmount(const QString& path, std::string_view contents)
+ReadOutcome<IntervalHead> ParseIntervalHead(const QString& path, std::string_view contents)
 {
-    ReadOutcome<float> outcome;
+    ReadOutcome<IntervalHead> outcome;
     if (contents.size() > static_cast<std::size_t>(MaxIntervalFileBytes)) {
         outcome.failure = TooLarge(path, static_cast<qint64>(contents.size()));
         return outcome;
@@ -544,12 +544,22 @@ ReadOutcome<float> ParseIntervalAmount(const QString& path, std::string_view con
     RecordReader reader(path, contents);
     QString date;
     QString time;
-    float intensity = 0.0f;
-    float amount = 0.0f;
-    if (reader.text(date) && reader.text(time) && reader.single(intensity) && reader.single(amount))
-        outcome.value = amount;
+    IntervalHead head;
+    if (reader.text(date) && reader.text(time) && reader.single(head.intensityMmH) && reader.single(head.amountMm))
+        outcome.value = head;
     else
         outcome.failure = reader.failure();
+    return outcome;
+}
+
+ReadOutcome<float> ParseIntervalAmount(const QString& path, std::string_view contents)
+{
+    ReadOutcome<IntervalHead> head = ParseIntervalHead(path, contents);
+    ReadOutcome<float> outcome;
+    if (head.ok())
+        outcome.value = head.value->amountMm;
+    else
+        outcome.failure = std::move(head.failure);
     return outcome;
 }
 

@@ -72,4 +72,12 @@ ReadOutcome<float> ReadIntervalAmount(const QString& path);
 ReadOutcome<IntervalReading> ParseIntervalFile(const QString& path, std::string_view contents);
 ReadOutcome<float> ParseIntervalAmount(const QString& path, std::string_view contents);
 
+// Items 3 and 4, under the rules of ParseIntervalAmount: what the day total
+// and the rain figures of a day (the overview, the summary) read of a file.
+struct IntervalHead {
+    float intensityMmH = 0.0f;
+    float amountMm = 0.0f;
+};
+ReadOutcome<IntervalHead> ParseIntervalHead(const QString& path, std::string_view contents);
+
 } // namespace tropolux

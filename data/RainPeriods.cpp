@@ -38,7 +38,7 @@ std::vector<SummaryRow> CalendarRows(const std::vector<DayFigures>& days, Summar
             rows.push_back({{start, 0}, {NextPeriod(start, period), 0}, {}, 0});
         SummaryRow& row = rows.back();
         for (const IntervalFigure& interval : day.intervals)
-            row.figures.add(interval.amountMm, interval.intensityMmH);
+            interval.addTo(row.figures);
         row.leftOut += day.leftOut;
     }
     return rows;
@@ -60,7 +60,7 @@ std::vector<SummaryRow> EventRows(const std::vector<DayFigures>& days, int gapMi
             if (!dayCounted)
                 event.leftOut += day.leftOut;
             dayCounted = true;
-            event.figures.add(interval.amountMm, interval.intensityMmH);
+            interval.addTo(event.figures);
             lastEnd = start.minutes() + RainMinutes(1); // an interval lasts five minutes
             event.end = MezTimeOf(lastEnd);
         }
@@ -74,7 +74,7 @@ RainFigures DayFigures::figures() const
 {
     RainFigures sum;
     for (const IntervalFigure& interval : intervals)
-        sum.add(interval.amountMm, interval.intensityMmH);
+        interval.addTo(sum);
     return sum;
 }
 

@@ -18,10 +18,22 @@ struct IntervalFigure {
     int startMinute = 0;      // after midnight, MEZ
     float amountMm = 0.0f;    // item 4
     float intensityMmH = 0.0f; // item 3
+    // False for a file whose first four items do not read: as in the main
+    // window, it counts for the rain duration but adds nothing to the total.
+    bool read = true;
+
+    void addTo(RainFigures& figures) const
+    {
+        if (read)
+            figures.add(amountMm, intensityMmH);
+        else
+            figures.addUnread();
+    }
 };
 
-// A day of the archive: its intervals in start order, and how many of its
-// members were left out (unreadable, damaged, or no interval file).
+// A day of the archive as the main window lists and sums it: its interval
+// files in start order, and how many of its members were left out of the
+// total (unreadable, damaged, or no interval file).
 struct DayFigures {
     QDate day;
     std::vector<IntervalFigure> intervals;

@@ -18,11 +18,7 @@ ReadFigures FiguresOf(ArchiveDay day)
     ReadFigures read;
     read.figures.day = day.day;
     read.figures.leftOut = day.skipped.size() + day.unnamed;
-    read.figures.intervals.reserve(day.intervals.size());
-    for (const DayInterval& interval : day.intervals) {
-        const IntervalRecord& record = interval.reading->record;
-        read.figures.intervals.push_back({interval.startMinute, record.amount, record.intensity});
-    }
+    read.figures.intervals = std::move(day.heads);
     read.skipped = std::move(day.skipped);
     if (day.unnamed > 0)
         read.skipped << QStringLiteral("Vom %1 werden %2 weitere Dateien übergangen.")
@@ -44,7 +40,7 @@ ArchiveFigures ReadDays(const ArchiveIntervals& archive, const FiguresProgress& 
         ++result.leftOut;
     }
     const qsizetype count = archive.days().size();
-    DaysInOrder<ReadFigures> ahead(count, [&](qsizetype index) { return FiguresOf(archive.readDay(index)); });
+    DaysInOrder<ReadFigures> ahead(count, [&](qsizetype index) { return FiguresOf(archive.readDayFigures(index)); });
     for (qsizetype done = 0; done < count; ++done) {
         if (progress.cancelled && progress.cancelled->load())
             break;

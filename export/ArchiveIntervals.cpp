@@ -62,18 +62,11 @@ void ArchiveIntervals::skip(ArchiveDay& day, const QByteArray& member, Fault fau
                        .arg(archiveName_, PrintableName(member), PrintableName(fault()));
 }
 
-ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
+std::vector<const IndexedMember*> ArchiveIntervals::listedMembers(const IndexedDay& dayMembers, ArchiveDay& day) const
 {
-    ArchiveDay day;
-    day.day = days_.at(index);
     // A day's list holds no more than MaxIntervalFiles names, the first by
     // name (FirstNamesOfTheDay), as the window takes them; members too large
     // to be read are not among them, but named below.
-    const IndexedDay dayMembers = reader_->index().membersOf(day.day);
-    if (!dayMembers.problem().isEmpty()) {
-        day.skipped << PrintableName(dayMembers.problem());
-        return day;
-    }
     QList<QByteArray> names;
     for (const IndexedMember& member : dayMembers)
         if (member.intervalFile && member.size <= std::uint64_t(MaxIntervalFileBytes))
@@ -83,8 +76,6 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
         for (const QByteArray& name : FirstNamesOfTheDay(names).taken)
             listed.insert(name.toLower());
 
-    // Within a day by start time; of two members with the same start the
-    // one earlier in the archive is taken.
     std::vector<const IndexedMember*> members;
     for (const IndexedMember& member : dayMembers) {
         if (!member.intervalFile) {
@@ -112,13 +103,70 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
         }
         members.push_back(&member);
     }
+    // Within a day by start time; of two members with the same start the
+    // one earlier in the archive comes first.
     std::stable_sort(members.begin(), members.end(), [](const IndexedMember* a, const IndexedMember* b) {
         return a->startMinute < b->startMinute;
     });
+    return members;
+}
+
+ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
+{
+    ArchiveDay day;
+    day.day = days_.at(index);
+    const IndexedDay dayMembers = reader_->index().membersOf(day.day);
+    if (!dayMembers.problem().isEmpty()) {
+        day.skipped << PrintableName(dayMembers.problem());
+        return day;
+    }
+    const std::vector<const IndexedMember*> members = listedMembers(dayMembers, day);
     day.intervals.reserve(members.size());
     thread_local std::string data;
     for (const IndexedMember* member : members)
         readMember(dayMembers, *member, day, data);
+    return day;
+}
+
+ArchiveDay ArchiveIntervals::readDayFigures(qsizetype index) const
+{
+    ArchiveDay day;
+    day.day = days_.at(index);
+    const IndexedDay dayMembers = reader_->index().membersOf(day.day);
+    if (!dayMembers.problem().isEmpty()) {
+        day.skipped << PrintableName(dayMembers.problem());
+        return day;
+    }
+    const std::vector<const IndexedMember*> members = listedMembers(dayMembers, day);
+    day.heads.reserve(members.size());
+    thread_local std::string data;
+    for (const IndexedMember* member : members) {
+        const QByteArray name = dayMembers.name(*member);
+        if (member->startMinute < 0) {
+            skip(day, name, [] { return QStringLiteral("ihr Name trägt keine gültige Anfangszeit (hhmm nach dem Datum)"); });
+            continue;
+        }
+        if (const QString fault = reader_->read(dayMembers, *member, data); !fault.isEmpty()) {
+            skip(day, name, [&] { return fault; });
+            continue;
+        }
+        IntervalFigure figure;
+        figure.startMinute = member->startMinute;
+        const ReadOutcome<IntervalHead> head = ParseIntervalHead(QString(), data);
+        if (head.ok()) {
+            figure.amountMm = head.value->amountMm;
+            figure.intensityMmH = head.value->intensityMmH;
+        } else {
+            // Listed all the same, as the window lists it: its five minutes
+            // count, its amount does not.
+            figure.read = false;
+            const ReadFailure& failure = head.failure;
+            skip(day, name, [&] { return failure.kind == ReadFailure::Kind::BadItem
+                                             ? QStringLiteral("Eintrag %1 %2").arg(failure.item).arg(failure.fault)
+                                             : failure.fault; });
+        }
+        day.heads.push_back(figure);
+    }
     return day;
 }
 

@@ -9,6 +9,7 @@
 
 #include "archive/ArchiveIndex.h"
 #include "data/DayIntervals.h"
+#include "data/RainPeriods.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -31,6 +32,7 @@ class MemberReader;
 struct ArchiveDay {
     QDate day;
     std::vector<DayInterval> intervals; // each with a reading, and its name's bytes
+    std::vector<IntervalFigure> heads;  // readDayFigures' instead
     QStringList skipped;                // names shown printable (PrintableName)
     // Members left out beyond the first MaxNamedPerDay, counted alone: a
     // damaged or hostile archive may hold a day of thousands.
@@ -65,9 +67,17 @@ public:
     // item, carries no start time in its name, or starts at the same time
     // as one before it. Safe to call from several threads at once.
     ArchiveDay readDay(qsizetype index) const;
+    // Day `index` as the main window lists and sums it, into `heads`: the
+    // same interval files, each with its first four items (ParseIntervalHead);
+    // one whose items do not read is still listed, without an amount, as
+    // are two with the same start. Safe to call from several threads at once.
+    ArchiveDay readDayFigures(qsizetype index) const;
 
 private:
     ArchiveIntervals() = default;
+    // The members of the day that the window lists, in start order; the
+    // others are named in `day`.
+    std::vector<const IndexedMember*> listedMembers(const IndexedDay& dayMembers, ArchiveDay& day) const;
     void readMember(const IndexedDay& members, const IndexedMember& member, ArchiveDay& day, std::string& data) const;
     // Notes a member left out: by the printable form of its name, as long
     // as the day has room.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTableWidget>
@@ -301,6 +302,54 @@ private slots:
         QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualItemRect(events->item(0, 2)).center());
         QTRY_COMPARE(form_->SelectedDate(), QStringLiteral("20100517"));
         QTRY_VERIFY(!form_->Picking());
+    }
+
+    // A file of 3 July whose first four items read but a count does not:
+    // the main window lists it and sums its amount, and so does the
+    // overview; the day total and the rain duration are the same in both.
+    void aFileDamagedBeyondItsAmountCountsAsInTheMainWindow()
+    {
+        const QString name = QStringLiteral("Tropolux_20090703200000.csv");
+        QByteArray damaged = "\"03.07.2009\",\"20:00:00\",3.5,0.5,61,'RA','RA',17\r\n";
+        for (int row = 0; row < 32; ++row)
+            damaged += (row == 7 ? QByteArray("x") : QByteArray("0")) + QByteArray(",0").repeated(31) + "\r\n";
+        const QString path = QDir(folders_->workDir()).filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        QProcess zip;
+        zip.setWorkingDirectory(folders_->workDir());
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("Tropolux.zip"), name});
+        QVERIFY(zip.waitForFinished(10000) && zip.exitCode() == 0);
+        QVERIFY(QFile::remove(path));
+        form_ = std::make_unique<Form1>(folders_->programFile());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        window->showYear(2009);
+        const QDate day(2009, 7, 3);
+        float total = 0.0f;
+        int intervals = 0;
+        for (const Planned& planned : Intervals)
+            if (planned.day == day) {
+                total += planned.amount;
+                ++intervals;
+            }
+        total += 0.5f; // 20:00, the last of the day
+        ++intervals;
+        QCOMPARE(window->dayFigures(day)->figures().intervals(), intervals);
+        QCOMPARE(window->dayFigures(day)->figures().totalMm(), total);
+        QCOMPARE(window->dayFigures(day)->leftOut, qsizetype(0));
+
+        QTest::mouseClick(&window->calendar(), Qt::LeftButton, {}, CellMiddle(*window, day));
+        QTRY_COMPARE(form_->SelectedDate(), QStringLiteral("20090703"));
+        QTRY_VERIFY(!form_->Picking());
+        QCOMPARE(int(form_->IntervalCount()), intervals);
+        QCOMPARE(form_->LabelReadings(8).caption(), MmText(total));
+        QCOMPARE(form_->LabelReadings(16).caption(), DurationText(intervals));
     }
 
     void aSecondOpeningTakesTheKeptFiguresOfTheSameFileOnly()

@@ -22,7 +22,7 @@ CachedFigures Planned()
     DayFigures first;
     first.day = QDate(2009, 7, 3);
     first.leftOut = 2;
-    first.intervals = {{180, 0.25f, 2.0f}, {185, 0.5f, 6.5f}, {1435, 1.125f, 0.75f}};
+    first.intervals = {{180, 0.25f, 2.0f}, {185, 0.5f, 6.5f, false}, {1435, 1.125f, 0.75f}};
     DayFigures second;
     second.day = QDate(2010, 5, 17);
     second.leftOut = 1; // a day whose only member was refused
@@ -59,6 +59,8 @@ private slots:
         QCOMPARE(loaded->days[0].intervals[1].startMinute, 185);
         QCOMPARE(loaded->days[0].intervals[1].amountMm, 0.5f);
         QCOMPARE(loaded->days[0].intervals[1].intensityMmH, 6.5f);
+        QVERIFY(!loaded->days[0].intervals[1].read);
+        QVERIFY(loaded->days[0].intervals[2].read);
         QCOMPARE(loaded->days[0].intervals[2].startMinute, 1435);
         QCOMPARE(loaded->days[1].day, QDate(2010, 5, 17));
         QVERIFY(loaded->days[1].intervals.empty());
@@ -93,9 +95,9 @@ private slots:
         const QByteArray damaged[] = {
             whole.left(whole.size() - 5),   // cut short
             whole + QByteArray("x"),        // something after the end
-            // The last interval of 3 July starts at minute -1: its 12 bytes
+            // The last interval of 3 July starts at minute -1: its 16 bytes
             // lie before the 20 of the day after, which has none.
-            QByteArray(whole).replace(whole.size() - 20 - 12, 4, QByteArray(4, '\xff')),
+            QByteArray(whole).replace(whole.size() - 20 - 16, 4, QByteArray(4, '\xff')),
         };
         for (const QByteArray& bytes : damaged) {
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

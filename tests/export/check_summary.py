@@ -5,8 +5,10 @@ members themselves.
     check_summary.py TROPOLUX WORK_FOLDER
 
 Writes a zip archive of 2009 with Python's zipfile: days spread over the
-year, a day with members that the program must leave out (a bad item, a
-file cut short, two files of the same start), an event that rains on
+year, a day with damaged members (a bad amount, a bad count, a file cut
+short, two files of the same start), which count as the main window counts
+its list: every interval file for the rain duration, and the amount of
+each whose first four items read for the total; an event that rains on
 across midnight, the two days on which the clocks change in summer (the
 files' names are MEZ all year, so neither day gains or loses an hour),
 intervals at the first and the last minute of a MEZ day, and dry spells of
@@ -75,12 +77,14 @@ def planned_intervals():
 
 
 def broken_members():
-    """Members of 10 May that the program must leave out, by name."""
+    """Damaged members of 10 May, by name."""
     day = date(2009, 5, 10)
     good = interval_file(day, 12 * 60 + 30, 1)
+    later = interval_file(day, 12 * 60 + 50, 2)
     return [
-        (name_of(day, 12 * 60 + 30), good.replace(b",0.0137,", b",abc,", 1)),  # a bad amount
-        (name_of(day, 12 * 60 + 35), good[:60]),  # cut short
+        (name_of(day, 12 * 60 + 30), good.replace(b",0.0137,", b",abc,", 1)),  # a bad amount: no total
+        (name_of(day, 12 * 60 + 35), good[:60]),  # cut short after the first four items
+        (name_of(day, 12 * 60 + 50), later[:-20] + b"x,1,2\r\n"),  # a bad count, after them
     ], [
         # The same start as 12:40 below, written without seconds.
         (name_of(day, 12 * 60 + 40, seconds=False), interval_file(day, 12 * 60 + 40, 999)),
@@ -91,7 +95,7 @@ def write_archive(path):
     members = []
     for serial, (day, minute) in enumerate(planned_intervals(), start=1):
         members.append((name_of(day, minute), interval_file(day, minute, serial)))
-    # 10 May: two sound intervals and three that are left out.
+    # 10 May: two sound intervals and four damaged ones.
     day = date(2009, 5, 10)
     bad, late_twins = broken_members()
     members += bad
@@ -119,16 +123,16 @@ def items_of(data):
     return items
 
 
-def reading_of(data):
-    """(intensity, amount) of a sound interval file, or None."""
+def head_of(data):
+    """(intensity, amount), items 3 and 4, as the day total reads a file;
+    None when they do not read."""
     items = items_of(data)
-    if len(items) != 1032:
+    if len(items) < 4:
         return None
     try:
-        numbers = [float(items[2]), float(items[3])] + [int(items[i]) for i in [4, 7] + list(range(8, 1032))]
+        return f32(float(items[2])), f32(float(items[3]))
     except ValueError:
         return None
-    return f32(numbers[0]), f32(numbers[1])
 
 
 def start_of(name):
@@ -143,23 +147,25 @@ class Figures:
         self.intervals, self.total, self.peak, self.left_out = 0, 0.0, None, 0
 
     def add(self, intensity, amount):
-        self.intervals += 1
+        self.intervals += 1  # five minutes of rain, whether its amount reads or not
+        if amount is None:
+            return
         self.total = f32(self.total + amount)  # summed as a 32-bit float, in time order
         self.peak = intensity if self.peak is None else max(self.peak, intensity)
 
 
 def expected_days(members):
-    """By day: the members' intervals in start order and the members left out."""
+    """By day: the interval files in start order, each with its items 3 and
+    4 or None, and the members left out of the total."""
     days = {}
     for name, data in sorted(members, key=lambda member: (start_of(member[0]), member[0] != name_of(
             *start_of(member[0])))):
         day, minute = start_of(name)
         entry = days.setdefault(day, {"intervals": [], "left_out": 0})
-        reading = reading_of(data)
-        if reading is None or any(m == minute for m, _, _ in entry["intervals"]):
+        head = head_of(data)
+        if head is None:
             entry["left_out"] += 1
-        else:
-            entry["intervals"].append((minute, *reading))
+        entry["intervals"].append((minute, *(head or (None, None))))
     return days
 
 
@@ -248,15 +254,15 @@ def main():
 
     status, table, errors = run(program, "jahr.zip", "--by", "day")
     check("--by day ends with 2: members were left out", status == 2, f"{status}, {errors}")
-    check("the members left out are named on standard error",
-          "Tropolux_200905101230" in errors and "Tropolux_200905101235" in errors
-          and "Tropolux_200905101240.csv" in errors, errors)
+    check("the member whose amount does not read is named on standard error, and only it",
+          "Tropolux_200905101230" in errors and "Tropolux_200905101235" not in errors
+          and "Tropolux_200905101240.csv" not in errors and "Tropolux_200905101250" not in errors, errors)
     check("the header is the table's",
           table.splitlines()[0] == "start,intervals,rain_duration [min],total [mm],peak_intensity [mm/h],left_out",
           table.splitlines()[0])
     by_day = compare_rows("--by day", table, calendar_rows(days, lambda d: (d.isoformat(),)), ["start"])
-    check("10 May: two intervals read, three members left out",
-          by_day.get(("2009-05-10",), {}).get("intervals") == "2" and by_day[("2009-05-10",)]["left_out"] == "3")
+    check("10 May: six interval files, as the main window lists them, one left out of the total",
+          by_day.get(("2009-05-10",), {}).get("intervals") == "6" and by_day[("2009-05-10",)]["left_out"] == "1")
     check("1 July's 00:00 MEZ belongs to 1 July", ("2009-07-01",) in by_day and ("2009-06-30",) not in by_day)
     check("29 March in MEZ: 24 intervals, 120 minutes",
           by_day.get(("2009-03-29",), {}).get("rain_duration [min]") == "120")
