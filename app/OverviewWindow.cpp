@@ -358,6 +358,7 @@ void OverviewWindow::buildControls()
     exportRange_->setEnabled(false);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("OverviewProgress"));
+    progress_->hide(); // shown while the archive is read, not when its figures were kept
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("OverviewStatus"));
 

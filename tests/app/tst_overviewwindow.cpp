@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTableWidget>
@@ -379,6 +380,8 @@ private slots:
         QVERIFY(window);
         const QDate day(2009, 7, 3);
         QCOMPARE(window->dayFigures(day)->figures().totalMm(), 40.0f + 0.5f + 0.125f + 0.25f);
+        // Nothing is read, so no progress shows.
+        QVERIFY(!window->findChild<QProgressBar*>(QStringLiteral("OverviewProgress"))->isVisible());
 
         // ... and once the archive is written again, they are not taken.
         QFile file(archive);
