@@ -558,36 +558,37 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
     PaintStripLegend(painter, g, metrics);
 }
 
-void DayPicture::paintSpectrum(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const
+void PaintSpectrum(QPainter& painter, const ChartLayout& classes, const SpectrumPlace& place, const DaySpectrum& spectrum,
+                   const LogColourScale& scale, const QString& title, const QString& unit)
 {
     const QFontMetrics metrics = painter.fontMetrics();
-    const MatrixMap map(classes_, g.matrix);
+    const MatrixMap map(classes, place.matrix);
 
     QFont bold = painter.font();
     bold.setBold(true);
     painter.setFont(bold);
     painter.setPen(Qt::black);
-    Text(painter, g.spectrumTitle, Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Tagesspektrum: Partikel je Klasse, %1").arg(DaySpectrumNote(content.spectrum)));
+    Text(painter, place.title, Qt::AlignLeft | Qt::AlignVCenter,
+                     title);
     bold.setBold(false);
     painter.setFont(bold);
 
     // Cells: fill, then the outline that neighbours share.
     for (int n = 1; n <= ClassMatrix::Cells; ++n) {
-        const CellPlacement& cell = classes_.Klasse[n];
+        const CellPlacement& cell = classes.Klasse[n];
         if (!cell.Visible)
             continue;
         const QRect box = map.cell(cell);
-        if (content.spectrum.noCount(n))
+        if (spectrum.noCount(n))
             DrawHatched(painter, box);
         else
-            painter.fillRect(box, Rgb(content.scale.colourOf(content.spectrum.sum(n))));
+            painter.fillRect(box, Rgb(scale.colourOf(spectrum.sum(n))));
     }
     // Rows stretched to fewer than five pixels would be all outline: they
     // keep only the column lines, and the velocity ticks tell the rows.
     painter.setPen(OutlineColour);
     for (int n = 1; n <= ClassMatrix::Cells; ++n) {
-        const CellPlacement& cell = classes_.Klasse[n];
+        const CellPlacement& cell = classes.Klasse[n];
         if (!cell.Visible)
             continue;
         const QRect box = map.cell(cell);
@@ -598,14 +599,14 @@ void DayPicture::paintSpectrum(QPainter& painter, const DayPictureGeometry& g, c
             painter.drawLine(box.topRight(), box.bottomRight());
         }
     }
-    painter.drawLine(g.matrix.bottomLeft(), g.matrix.bottomRight());
+    painter.drawLine(place.matrix.bottomLeft(), place.matrix.bottomRight());
 
     // The fall velocity of raindrops, as on the main chart.
     QPolygonF curve;
-    for (const QPointF& point : FallVelocityCurve(classes_))
+    for (const QPointF& point : FallVelocityCurve(classes))
         curve << QPointF(map.x(point.x()), map.y(point.y()));
     painter.save();
-    painter.setClipRect(g.matrix);
+    painter.setClipRect(place.matrix);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
     painter.drawPolyline(curve);
@@ -614,44 +615,44 @@ void DayPicture::paintSpectrum(QPainter& painter, const DayPictureGeometry& g, c
     // Ticks and captions where the main chart has them.
     painter.setPen(Qt::black);
     for (int i = 1; i <= 13; ++i) {
-        const LinePlacement& tick = classes_.Line1[i];
+        const LinePlacement& tick = classes.Line1[i];
         const int x = qRound(map.x(tick.X1));
-        painter.drawLine(x, g.matrix.bottom(), x, g.matrix.bottom() + 5);
-        Text(painter, QRect(x - 20, g.matrix.bottom() + 6, 40, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         classes_.LabelX[i].Caption);
+        painter.drawLine(x, place.matrix.bottom(), x, place.matrix.bottom() + 5);
+        Text(painter, QRect(x - 20, place.matrix.bottom() + 6, 40, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                         classes.LabelX[i].Caption);
     }
-    Text(painter, QRect(g.matrix.left(), g.matrix.bottom() + 8 + metrics.height(), g.matrix.width(), metrics.height()),
+    Text(painter, QRect(place.matrix.left(), place.matrix.bottom() + 8 + metrics.height(), place.matrix.width(), metrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Durchmesser (mm)"));
     for (int i = 1; i <= 12; ++i) {
-        const LinePlacement& tick = classes_.Line2[i];
+        const LinePlacement& tick = classes.Line2[i];
         const int y = qRound(map.y(tick.Y1));
-        painter.drawLine(g.matrix.left() - 5, y, g.matrix.left(), y);
-        Text(painter, QRect(g.matrix.left() - 34, y - metrics.height() / 2, 26, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, classes_.LabelY[i].Caption);
+        painter.drawLine(place.matrix.left() - 5, y, place.matrix.left(), y);
+        Text(painter, QRect(place.matrix.left() - 34, y - metrics.height() / 2, 26, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, classes.LabelY[i].Caption);
     }
     painter.save();
-    painter.translate(g.matrix.left() - 40, g.matrix.center().y());
+    painter.translate(place.matrix.left() - 40, place.matrix.center().y());
     painter.rotate(-90);
-    Text(painter, QRect(-g.matrix.height() / 2, -metrics.height(), g.matrix.height(), metrics.height()),
+    Text(painter, QRect(-place.matrix.height() / 2, -metrics.height(), place.matrix.height(), metrics.height()),
                      Qt::AlignCenter, QStringLiteral("Fallgeschwindigkeit (m/s)"));
     painter.restore();
 
     // The colour scale: one box a decade, from the top down to one particle.
-    const QRect& legend = g.spectrumLegend;
+    const QRect& legend = place.legend;
     Text(painter, QRect(legend.left(), legend.top(), legend.width(), metrics.height()), Qt::AlignLeft,
-                     QStringLiteral("Partikel am Tag"));
-    const int boxHeight = std::min(28, (legend.height() - 3 * metrics.height()) / (content.scale.decades() + 2));
+                     unit);
+    const int boxHeight = std::min(28, (legend.height() - 3 * metrics.height()) / (scale.decades() + 2));
     int y = legend.top() + metrics.height() + 6;
-    for (int decade = content.scale.decades(); decade >= 0; --decade) {
+    for (int decade = scale.decades(); decade >= 0; --decade) {
         const QRect box(legend.left(), y, 22, boxHeight);
-        painter.fillRect(box, Rgb(content.scale.classColour(decade)));
+        painter.fillRect(box, Rgb(scale.classColour(decade)));
         painter.setPen(OutlineColour);
         painter.drawRect(box);
         painter.setPen(Qt::black);
         QString caption;
         if (decade == 0)
             caption = QStringLiteral("0");
-        else if (decade == content.scale.decades())
+        else if (decade == scale.decades())
             caption = QStringLiteral("ab %1").arg(QLocale().toString(LogColourScale::lowerBound(decade)));
         else
             caption = QStringLiteral("%1–%2").arg(QLocale().toString(LogColourScale::lowerBound(decade)),
@@ -668,6 +669,13 @@ void DayPicture::paintSpectrum(QPainter& painter, const DayPictureGeometry& g, c
     painter.setPen(Qt::black);
     Text(painter, QRect(missing.right() + 6, y, legend.right() - missing.right() - 6, boxHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("nie gezählt"));
+}
+
+void DayPicture::paintSpectrum(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const
+{
+    PaintSpectrum(painter, classes_, {g.spectrumTitle, g.matrix, g.spectrumLegend}, content.spectrum, content.scale,
+                  QStringLiteral("Tagesspektrum: Partikel je Klasse, %1").arg(DaySpectrumNote(content.spectrum)),
+                  QStringLiteral("Partikel am Tag"));
 }
 
 QString DayPicture::toolTipAt(const DayPictureGeometry& g, const DayPictureContent& content, QPoint point) const

@@ -72,6 +72,19 @@ QString DayCourseTitle(const DayPictureContent& content);
 // strip lies under a point, with a little slack for thin bars.
 std::optional<int> IntervalAtPoint(const DayPictureGeometry& geometry, const DayCourse& course, QPoint point);
 
+// Where a summed spectrum goes: its title line, its cells, its colour scale.
+struct SpectrumPlace {
+    QRect title;
+    QRect matrix;
+    QRect legend;
+};
+
+// Paints a summed spectrum as the day course paints the day's: the shown
+// cells coloured by decades of `scale`, the fall velocity curve, the axes,
+// and the scale under its heading `unit` ("Partikel am Tag").
+void PaintSpectrum(QPainter& painter, const ChartLayout& classes, const SpectrumPlace& place, const DaySpectrum& spectrum,
+                   const LogColourScale& scale, const QString& title, const QString& unit);
+
 class DayPicture {
 public:
     // The class geometry of the main chart, as designed.

@@ -2,6 +2,7 @@
 
 #include "app/DatePicker.h"
 #include "app/ExportCommands.h"
+#include "app/DayPicture.h"
 #include "app/ExportLoader.h"
 #include "app/Form1.h"
 #include "data/DaySummary.h"
@@ -280,6 +281,76 @@ void YearCalendarView::mouseReleaseEvent(QMouseEvent* event)
     dragged_ = false;
 }
 
+// --- The spectrum of selected days
+
+RangeSpectrumWindow::RangeSpectrumWindow(QWidget* parent, QFuture<ArchiveIndexPointer> reading, QDate from, QDate to)
+    : QWidget(parent, Qt::Window), from_(from), to_(to),
+      classes_(LayoutChart(ChartDesign{}, QLocale().decimalPoint().at(0)))
+{
+    setObjectName(QStringLiteral("Bereichsspektrum"));
+    setWindowTitle(QStringLiteral("Spektrum %1 – %2").arg(from.toString(QStringLiteral("dd.MM.yyyy")),
+                                                         to.toString(QStringLiteral("dd.MM.yyyy"))));
+    resize(760, 560);
+    setMinimumSize(520, 400);
+    watcher_ = new QFutureWatcher<RangeSpectrum>(this);
+    connect(watcher_, &QFutureWatcherBase::finished, this, [this] {
+        result_ = watcher_->result();
+        ready_ = true;
+        update();
+        emit SpectrumReady();
+    });
+    watcher_->setFuture(QtConcurrent::run([reading, from, to, cancelled = cancelled_]() mutable {
+        RangeSpectrum failed;
+        const ExportModule* module = LoadExportModule(&failed.failure);
+        if (!module)
+            return failed;
+        reading.waitForFinished();
+        if (reading.resultCount() == 0 || !reading.result()) {
+            failed.failure = QStringLiteral("Das Archiv ließ sich nicht lesen.");
+            return failed;
+        }
+        return module->readSpectrum(reading.result(), from, to, cancelled.get());
+    }));
+    auto* close = new QAction(QStringLiteral("Schließen"), this);
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+}
+
+RangeSpectrumWindow::~RangeSpectrumWindow()
+{
+    cancelled_->store(true);
+    watcher_->waitForFinished();
+}
+
+void RangeSpectrumWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    const QFontMetrics metrics = fontMetrics();
+    const QString days = QStringLiteral("%1 – %2").arg(from_.toString(QStringLiteral("dd.MM.yyyy")),
+                                                      to_.toString(QStringLiteral("dd.MM.yyyy")));
+    if (!ready_ || !result_.failure.isEmpty() || result_.spectrum.summedIntervals == 0) {
+        painter.setPen(Qt::black);
+        painter.drawText(rect(), Qt::AlignCenter,
+                         !ready_ ? QStringLiteral("Die Tage werden gelesen …")
+                                 : !result_.failure.isEmpty() ? result_.failure
+                                                              : QStringLiteral("%1: kein lesbares Intervall").arg(days));
+        return;
+    }
+    const int margin = 12;
+    const int legendWidth = 150;
+    const SpectrumPlace place{
+        QRect(margin, margin, width() - 2 * margin, metrics.height() + 4),
+        QRect(margin + 50, margin + metrics.height() + 14, width() - 2 * margin - 50 - legendWidth - 16,
+              height() - 2 * margin - metrics.height() - 14 - 2 * metrics.height() - 14),
+        QRect(width() - margin - legendWidth, margin + metrics.height() + 14, legendWidth,
+              height() - 2 * margin - metrics.height() - 14)};
+    PaintSpectrum(painter, classes_, place, result_.spectrum, LogColourScale(result_.spectrum.largestSum),
+                  QStringLiteral("Spektrum %1: Partikel je Klasse, %2").arg(days, DaySpectrumNote(result_.spectrum)),
+                  QStringLiteral("Partikel im Zeitraum"));
+}
+
 // --- The window
 
 OverviewWindow::OverviewWindow(Form1& form) : QWidget(&form, Qt::Window), form_(form)
@@ -356,6 +427,10 @@ void OverviewWindow::buildControls()
     exportRange_->setObjectName(QStringLiteral("OverviewExport"));
     exportRange_->setToolTip(QStringLiteral("Die gewählten Tage exportieren"));
     exportRange_->setEnabled(false);
+    spectrumRange_ = new QPushButton(QStringLiteral("&Spektrum …"), this);
+    spectrumRange_->setObjectName(QStringLiteral("OverviewSpectrum"));
+    spectrumRange_->setToolTip(QStringLiteral("Das Spektrum der gewählten Tage, ihre Intervalle summiert"));
+    spectrumRange_->setEnabled(false);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("OverviewProgress"));
     progress_->hide(); // shown while the archive is read, not when its figures were kept
@@ -373,6 +448,7 @@ void OverviewWindow::buildControls()
     left->addWidget(calendar_, 2);
     auto* selection = new QHBoxLayout;
     selection->addWidget(range_, 1);
+    selection->addWidget(spectrumRange_);
     selection->addWidget(exportRange_);
     left->addLayout(selection);
     left->addWidget(events_, 1);
@@ -391,6 +467,12 @@ void OverviewWindow::buildControls()
         pickDay(day);
     });
     connect(calendar_, &YearCalendarView::rangeSelected, this, [this](QDate from, QDate to) { showRange(from, to); });
+    connect(spectrumRange_, &QPushButton::clicked, this, [this] {
+        auto* window = new RangeSpectrumWindow(this, form_.ArchiveReading(), calendar_->selectedFrom(),
+                                               calendar_->selectedTo());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    });
     connect(exportRange_, &QPushButton::clicked, this, [this] {
         ExportDaysOf(form_, calendar_->selectedFrom(), calendar_->selectedTo());
     });
@@ -584,6 +666,7 @@ void OverviewWindow::showRange(QDate from, QDate to)
                                                                                     : QStringLiteral("Dateien"));
     range_->setText(text);
     exportRange_->setEnabled(true);
+    spectrumRange_->setEnabled(true);
 }
 
 const DayFigures* OverviewWindow::dayFigures(QDate day) const

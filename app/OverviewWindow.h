@@ -8,10 +8,14 @@
 // answers throughout. A click on a day picks it in the main window, as
 // the calendar does.
 
+#include "archive/ArchiveIndex.h"
+#include "chart/ChartLayout.h"
 #include "chart/YearCalendar.h"
+#include "export/ArchiveFigures.h"
 #include "data/RainPeriods.h"
 
 #include <QDate>
+#include <QFuture>
 #include <QFutureWatcher>
 #include <QTimer>
 #include <QWidget>
@@ -84,6 +88,34 @@ private:
     bool dragged_ = false;
 };
 
+// The spectrum of the days selected in the overview, summed as the day
+// course sums a day's, in a window of its own; read beside it, through
+// the export's module.
+class RangeSpectrumWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    RangeSpectrumWindow(QWidget* parent, QFuture<ArchiveIndexPointer> reading, QDate from, QDate to);
+    ~RangeSpectrumWindow() override;
+
+    bool ready() const { return ready_; }
+    const DaySpectrum& spectrum() const { return result_.spectrum; }
+
+signals:
+    void SpectrumReady();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QDate from_, to_;
+    ChartLayout classes_;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    QFutureWatcher<RangeSpectrum>* watcher_ = nullptr;
+    RangeSpectrum result_;
+    bool ready_ = false;
+};
+
 class OverviewWindow : public QWidget {
     Q_OBJECT
 
@@ -129,6 +161,7 @@ private:
     QTableWidget* events_ = nullptr; // the shown year's rain events
     QLabel* range_ = nullptr;        // the figures of the selected days
     QPushButton* exportRange_ = nullptr;
+    QPushButton* spectrumRange_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
 

@@ -35,6 +35,18 @@ DaySpectrum SumDaySpectrum(const std::vector<DayInterval>& day)
     return spectrum;
 }
 
+void AddSpectrum(DaySpectrum& into, const DaySpectrum& more)
+{
+    into.summedIntervals += more.summedIntervals;
+    into.intervalsWithMissingCells += more.intervalsWithMissingCells;
+    for (int n = 1; n <= ClassMatrix::Cells; ++n) {
+        into.sums[n - 1] += more.sums[n - 1];
+        into.missing[n - 1] += more.missing[n - 1];
+        if (IsShownCell(n))
+            into.largestSum = std::max(into.largestSum, into.sums[n - 1]);
+    }
+}
+
 QString DaySpectrumNote(const DaySpectrum& spectrum)
 {
     QString note = spectrum.summedIntervals == 1

@@ -36,6 +36,9 @@ struct DaySpectrum {
 };
 
 DaySpectrum SumDaySpectrum(const std::vector<DayInterval>& day);
+// Adds the spectrum of more intervals, another day's: a range's spectrum
+// is its days' summed.
+void AddSpectrum(DaySpectrum& into, const DaySpectrum& more);
 
 // The note under the day's spectrum: "Summe von 12 Intervallen" and, where
 // there are any, "; 3 Intervalle mit fehlenden Zellen" (singular for one).

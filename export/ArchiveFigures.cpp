@@ -82,4 +82,18 @@ ArchiveFigures ReadArchiveFigures(std::shared_ptr<const ArchiveIndex> index, QDa
     return Read(std::move(archive), problem, progress);
 }
 
+RangeSpectrum ReadRangeSpectrum(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
+                                const std::atomic<bool>* cancelled)
+{
+    RangeSpectrum result;
+    std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(std::move(index), from, to, &result.failure);
+    if (!archive)
+        return result;
+    const qsizetype count = archive->days().size();
+    DaysInOrder<DaySpectrum> ahead(count, [&](qsizetype i) { return SumDaySpectrum(archive->readDay(i).intervals); });
+    for (qsizetype done = 0; done < count && !(cancelled && cancelled->load()); ++done)
+        AddSpectrum(result.spectrum, ahead.take());
+    return result;
+}
+
 } // namespace tropolux

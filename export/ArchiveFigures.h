@@ -4,6 +4,7 @@
 // interval reader (ArchiveIntervals) on every core: the overview and
 // "tropolux summary" sum them (SummaryRows).
 
+#include "chart/DaySpectrum.h"
 #include "data/RainPeriods.h"
 
 #include <QDate>
@@ -43,5 +44,16 @@ ArchiveFigures ReadArchiveFigures(const QString& archivePath, QDate from, QDate 
                                   const FiguresProgress& progress = {});
 ArchiveFigures ReadArchiveFigures(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
                                   const FiguresProgress& progress = {});
+
+// The spectrum of the days from `from` to `to`, summed as the day course
+// sums a day's (its readable intervals), on every core; `failure` German
+// when the archive cannot be read. Stops early, with what it has, when
+// `cancelled` is set.
+struct RangeSpectrum {
+    DaySpectrum spectrum;
+    QString failure;
+};
+RangeSpectrum ReadRangeSpectrum(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
+                                const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace tropolux

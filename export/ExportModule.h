@@ -31,6 +31,9 @@ struct ExportModule {
                                   const FiguresProgress& progress);
     // "tropolux summary" (RunSummaryCommand).
     int (*runSummary)(const QStringList& arguments);
+    // The summed spectrum of days, for the overview (ReadRangeSpectrum).
+    RangeSpectrum (*readSpectrum)(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
+                                  const std::atomic<bool>* cancelled);
 };
 
 // The module's file name, and the name of the one function it exports.

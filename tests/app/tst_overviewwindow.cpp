@@ -14,9 +14,12 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTableWidget>
+
+#include <array>
 #include <QTest>
 #include <QToolButton>
 
@@ -42,16 +45,29 @@ const Planned Intervals[] = {
     {QDate(2009, 8, 1), "00:00", 4.0f, 2.5f},   {QDate(2010, 5, 17), "14:30", 0.5f, 0.0625f},
 };
 
+// Counts of the planned interval `i`: a few cells of the drops' usual
+// classes, and one cell never counted (-1).
+ClassMatrix CountsOf(int i)
+{
+    ClassMatrix counts;
+    counts.set(3, 4, 10 + i);
+    counts.set(5, 6, 100 * (i + 1));
+    counts.set(8, 9 + i % 3, 7);
+    counts.set(10, 12, -1);
+    return counts;
+}
+
 QList<IntervalSpec> Specs()
 {
     QList<IntervalSpec> specs;
+    int i = 0;
     for (const Planned& planned : Intervals) {
         const QString time = QString::fromLatin1(planned.time);
         IntervalRecord record = RecordOf(time + QStringLiteral(":00"), planned.intensity, planned.amount, 61);
         record.date = planned.day.toString(QStringLiteral("dd.MM.yyyy"));
         specs << IntervalSpec{QStringLiteral("Tropolux_%1%2%300.csv")
                                   .arg(planned.day.toString(QStringLiteral("yyyyMMdd")), time.left(2), time.mid(3, 2)),
-                              record, ClassMatrix()};
+                              record, CountsOf(i++)};
     }
     return specs;
 }
@@ -273,6 +289,46 @@ private slots:
         QCOMPARE(calendar.selectedTo(), QDate(2009, 8, 1));
         QCOMPARE(range->text(), expectedText(QDate(2009, 7, 4), QDate(2009, 8, 1)));
         QCOMPARE(form_->SelectedDate(), QStringLiteral("20090703"));
+    }
+
+    void theSelectedDaysSpectrumIsTheirCountsSummed()
+    {
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        window->showYear(2009);
+        YearCalendarView& calendar = window->calendar();
+        QTest::mousePress(&calendar, Qt::LeftButton, {}, CellMiddle(*window, QDate(2009, 7, 4)));
+        QTest::mouseMove(&calendar, CellMiddle(*window, QDate(2009, 7, 25)));
+        QTest::mouseRelease(&calendar, Qt::LeftButton, {}, CellMiddle(*window, QDate(2009, 7, 25)));
+        auto* button = window->findChild<QPushButton*>(QStringLiteral("OverviewSpectrum"));
+        QVERIFY(button && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto* spectrum = window->findChild<RangeSpectrumWindow*>();
+        QVERIFY(spectrum);
+        QTRY_VERIFY_WITH_TIMEOUT(spectrum->ready(), 20000);
+        // The test's own sums of the planned counts of 4 to 25 July.
+        std::array<std::int64_t, ClassMatrix::Cells> sums{};
+        std::array<int, ClassMatrix::Cells> missing{};
+        int intervals = 0;
+        for (int i = 0; i < int(std::size(Intervals)); ++i) {
+            if (Intervals[i].day < QDate(2009, 7, 4) || Intervals[i].day > QDate(2009, 7, 25))
+                continue;
+            ++intervals;
+            const ClassMatrix counts = CountsOf(i);
+            for (int n = 1; n <= ClassMatrix::Cells; ++n) {
+                if (counts.cell(n) < 0)
+                    ++missing[std::size_t(n - 1)];
+                else
+                    sums[std::size_t(n - 1)] += counts.cell(n);
+            }
+        }
+        QCOMPARE(intervals, 2);
+        QCOMPARE(spectrum->spectrum().summedIntervals, intervals);
+        for (int n = 1; n <= ClassMatrix::Cells; ++n) {
+            QCOMPARE(spectrum->spectrum().sum(n), sums[std::size_t(n - 1)]);
+            QCOMPARE(spectrum->spectrum().missingIn(n), missing[std::size_t(n - 1)]);
+        }
+        spectrum->close();
     }
 
     void theYearsRainEventsAreListed()
