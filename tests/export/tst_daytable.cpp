@@ -722,6 +722,58 @@ private slots:
         QCOMPARE(station, wanted);
     }
 
+    // The sampling area in a station file: a fixed area in cm², or a light
+    // sheet's length and width in mm, never both.
+    void stationFileSamplingArea_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("kind"); // SamplingArea::Kind
+        QTest::addColumn<double>("a"); // cm², or the length in mm
+        QTest::addColumn<double>("b"); // the width in mm
+        QTest::addColumn<QString>("fault");
+        const int unset = int(SamplingArea::Kind::Unset), fixed = int(SamplingArea::Kind::Fixed),
+                  beam = int(SamplingArea::Kind::Beam);
+        QTest::newRow("INI, none") << QByteArray("name = A\n") << unset << 0.0 << 0.0 << QString();
+        QTest::newRow("INI, fixed, decimal comma") << QByteArray("sampling_area = 54,5\n") << fixed << 54.5 << 0.0 << QString();
+        QTest::newRow("INI, light sheet") << QByteArray("[station]\nbeam_length = 180\nbeam_width = 30\n") << beam << 180.0
+                                          << 30.0 << QString();
+        QTest::newRow("JSON, light sheet") << QByteArray(R"({"beam_width": 30, "beam_length": 180})") << beam << 180.0
+                                           << 30.0 << QString();
+        QTest::newRow("INI, both kinds") << QByteArray("sampling_area = 54\nbeam_length = 180\n") << unset << 0.0 << 0.0
+                                         << QStringLiteral("Zeile 2: sampling_area schließt beam_length und beam_width aus");
+        QTest::newRow("INI, width alone") << QByteArray("beam_width = 30\n") << unset << 0.0 << 0.0
+                                          << QStringLiteral("beam_length und beam_width gehören zusammen");
+        QTest::newRow("INI, no area") << QByteArray("sampling_area = 0\n") << unset << 0.0 << 0.0
+                                      << QStringLiteral("die Messfläche muss eine Zahl über 0 cm² sein");
+        QTest::newRow("JSON, sheet narrower than half the largest drop")
+            << QByteArray(R"({"beam_length": 180, "beam_width": 3})") << unset << 0.0 << 0.0
+            << QStringLiteral("die Breite des Lichtbands muss größer als 3 mm sein");
+    }
+    void stationFileSamplingArea()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(int, kind);
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(QString, fault);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("station.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+        file.close();
+        StationInfo station;
+        QString error;
+        const bool read = ReadStationFile(path, station, &error);
+        QCOMPARE(read, fault.isEmpty());
+        QVERIFY2(error.contains(fault), qPrintable(error));
+        SamplingArea wanted;
+        if (kind == int(SamplingArea::Kind::Fixed))
+            wanted = SamplingArea::Fixed(a);
+        else if (kind == int(SamplingArea::Kind::Beam))
+            wanted = SamplingArea::Beam(a, b);
+        QCOMPARE(station.samplingArea, wanted);
+    }
+
     void stationFileMissing()
     {
         StationInfo station;
@@ -818,7 +870,7 @@ private slots:
         const QString archive = WriteArchive(source, QStringLiteral("a.zip"), SoundDays(1));
         ExportTarget target;
         target.output = folder.filePath(QStringLiteral("Juli.nc"));
-        target.station = {QStringLiteral("Auenwiese"), 47.5, 11.25, 2071, QStringLiteral("IMGI")};
+        target.station = {QStringLiteral("Auenwiese"), 47.5, 11.25, 2071, QStringLiteral("IMGI"), {}};
         const ExportResult result = ExportArchive(archive, {}, {}, target);
         QVERIFY2(result.written, qPrintable(result.failure));
         QCOMPARE(result.notes, QStringList{});
