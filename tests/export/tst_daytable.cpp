@@ -774,6 +774,76 @@ private slots:
         QCOMPARE(station.samplingArea, wanted);
     }
 
+    // --dsd: an interval without drops, or with only unmeasured cells,
+    // holds the fill value; one with drops N(D) = n / (A Δt v ΔD), worked
+    // by hand. Without an area the quantities are left out, said once.
+    void dropSizesInTheNetcdfFile_data()
+    {
+        QTest::addColumn<bool>("withArea");
+        QTest::newRow("area 54 cm²") << true;
+        QTest::newRow("no area") << false;
+    }
+    void dropSizesInTheNetcdfFile()
+    {
+        QFETCH(bool, withArea);
+        std::vector<DayInterval> day = {
+            Interval(QStringLiteral("Tropolux_20090703063500.csv"), 6 * 60 + 35, 2.0f, 0.1f, 61, QStringLiteral("'RA'"),
+                     QStringLiteral("'R'"), 2),
+            Interval(QStringLiteral("Tropolux_20090703064000.csv"), 6 * 60 + 40, 0.0f, 0.0f, 0, QStringLiteral("''"),
+                     QStringLiteral("''"), 0),
+            Interval(QStringLiteral("Tropolux_20090703064500.csv"), 6 * 60 + 45, 0.0f, 0.0f, 0, QStringLiteral("''"),
+                     QStringLiteral("''"), 0),
+        };
+        day[0].reading->counts.set(10, 5, 2); // 0.9-1.0 m/s, 0.5-0.625 mm
+        day[2].reading->counts.set(1, 1, -1);
+        QTemporaryDir folder;
+        ExportTarget target;
+        target.output = folder.filePath(QStringLiteral("Tropfen.nc"));
+        target.dropSizes = true;
+        if (withArea)
+            target.station.samplingArea = SamplingArea::Fixed(54);
+        const ExportResult result = ExportDay(QDate(2009, 7, 3), day, QStringLiteral("Tropolux.zip"), target);
+        QVERIFY2(result.written, qPrintable(result.failure));
+        const QString note = QStringLiteral("„Tropfen.nc“ enthält keine Tropfengrößen, Regenrate aus dem Spektrum und "
+                                            "Reflektivität: die Messfläche ist nicht gesetzt.");
+        QCOMPARE(result.notes.filter(QStringLiteral("Tropfengrößen")),
+                 withArea ? QStringList{} : QStringList{note + QStringLiteral(" Sie wird mit der Station gesetzt "
+                                                                             "(sampling_area oder beam_length und "
+                                                                             "beam_width) oder mit --sampling-area CM2.")});
+        int ncid = -1;
+        QCOMPARE(nc_open(QFile::encodeName(target.output).constData(), NC_NOWRITE, &ncid), NC_NOERR);
+        int var = -1;
+        const int found = nc_inq_varid(ncid, "rain_rate_from_spectrum", &var);
+        if (!withArea) {
+            QCOMPARE(found, NC_ENOTVAR);
+            QCOMPARE(nc_inq_varid(ncid, "sampling_area", &var), NC_ENOTVAR);
+            nc_close(ncid);
+            return;
+        }
+        QCOMPARE(found, NC_NOERR);
+        float rain[3] = {};
+        QCOMPARE(nc_get_var_float(ncid, var, rain), NC_NOERR);
+        const double d = 0.5625;
+        QCOMPARE(rain[0], static_cast<float>(6 * M_PI * 1e-4 * 2 * d * d * d / (0.0054 * 300)));
+        QCOMPARE(rain[1], NC_FILL_FLOAT);
+        QCOMPARE(rain[2], NC_FILL_FLOAT);
+        std::vector<float> concentration(3 * 32);
+        QCOMPARE(nc_inq_varid(ncid, "number_concentration", &var), NC_NOERR);
+        QCOMPARE(nc_get_var_float(ncid, var, concentration.data()), NC_NOERR);
+        QCOMPARE(concentration[4], static_cast<float>(2 / (0.0054 * 300 * 0.95 * 0.125)));
+        QCOMPARE(concentration[3], 0.0f);
+        QCOMPARE(concentration[21], NC_FILL_FLOAT); // class 22, beyond the shown ones
+        for (int k = 0; k < 32; ++k) {
+            QCOMPARE(concentration[32 + k], NC_FILL_FLOAT);
+            QCOMPARE(concentration[64 + k], NC_FILL_FLOAT);
+        }
+        double area = 0;
+        QCOMPARE(nc_inq_varid(ncid, "sampling_area", &var), NC_NOERR);
+        QCOMPARE(nc_get_var_double(ncid, var, &area), NC_NOERR);
+        QCOMPARE(area, 0.0054);
+        nc_close(ncid);
+    }
+
     void stationFileMissing()
     {
         StationInfo station;
