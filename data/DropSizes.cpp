@@ -14,7 +14,7 @@ namespace {
 // quantities of every interval of years.
 struct ClassTable {
     std::array<double, ShownDiameterClasses> diameter{}, width{};
-    std::array<double, ShownVelocityClasses> velocity{};
+    std::array<double, ShownVelocityClasses> velocity{}, inverseVelocity{};
 
     ClassTable()
     {
@@ -26,6 +26,7 @@ struct ClassTable {
         for (int j = 1; j <= ShownVelocityClasses; ++j) {
             const ClassSpan span = VelocitySpan(j);
             velocity[j - 1] = (span.Lower + span.Upper) / 2;
+            inverseVelocity[j - 1] = 1 / velocity[j - 1];
         }
     }
 };
@@ -46,28 +47,31 @@ DropSizeOutcome ComputeDropSizes(const ClassMatrix& counts, double intensity, co
     const bool usable = SamplingAreaProblem(area).isEmpty();
     DropSizeValues values;
     double volumeSum = 0; // Σ_ij n_ij D_i³ / A(D_i), mm³ m⁻²
-    for (int k = 1; k <= ShownDiameterClasses; ++k) {
-        // Σ_j n_ij / v_j of the column, and its drops.
-        double perVelocity = 0;
-        std::int64_t columnDrops = 0;
-        for (int j = 1; j <= ShownVelocityClasses; ++j) {
-            const std::int32_t n = counts.at(j, k);
-            if (n < 0) {
-                ++outcome.unmeasuredCells;
-                continue;
-            }
-            if (n == 0)
-                continue;
-            perVelocity += n / classes.velocity[j - 1];
-            columnDrops += n;
+    // Σ_j n_ij / v_j and the drops of each column, row by row: a row's
+    // counts lie side by side, and the loop has no branch, so that the
+    // export's years of intervals go by quickly.
+    std::array<double, ShownDiameterClasses> perVelocity{};
+    std::array<std::int64_t, ShownDiameterClasses> columnDrops{};
+    for (int j = 1; j <= ShownVelocityClasses; ++j) {
+        const double inverseVelocity = classes.inverseVelocity[j - 1];
+        int unmeasured = 0;
+        for (int k = 0; k < ShownDiameterClasses; ++k) {
+            const std::int32_t n = counts.at(j, k + 1);
+            unmeasured += n < 0;
+            const std::int32_t counted = n > 0 ? n : 0;
+            perVelocity[k] += counted * inverseVelocity;
+            columnDrops[k] += counted;
         }
-        values.drops += columnDrops;
-        if (columnDrops == 0 || !usable)
+        outcome.unmeasuredCells += unmeasured;
+    }
+    for (int k = 1; k <= ShownDiameterClasses; ++k) {
+        values.drops += columnDrops[k - 1];
+        if (columnDrops[k - 1] == 0 || !usable)
             continue;
         const double d = classes.diameter[k - 1];
         const double a = area.squareMetres(d);
-        values.numberConcentration[k - 1] = perVelocity / (a * IntervalSeconds * classes.width[k - 1]);
-        volumeSum += static_cast<double>(columnDrops) * d * d * d / a;
+        values.numberConcentration[k - 1] = perVelocity[k - 1] / (a * IntervalSeconds * classes.width[k - 1]);
+        volumeSum += static_cast<double>(columnDrops[k - 1]) * d * d * d / a;
     }
     if (values.drops == 0 || !usable)
         return outcome;
