@@ -130,8 +130,10 @@ void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
     stale_ = false;
     content_.date = form_.SelectedDate();
     content_.listed = form_.IntervalCount();
-    content_.course = BuildDayCourse(day, form_.RefusedMembers());
-    content_.station = RememberedStation(form_.ArchiveName()).name;
+    const StationInfo station = RememberedStation(form_.ArchiveName());
+    content_.course = BuildDayCourse(day, form_.RefusedMembers(), station.samplingArea);
+    content_.station = station.name;
+    geometry_ = LayOutDayPicture(size(), fontMetrics(), content_.course.area.isSet());
     content_.spectrum = SumDaySpectrum(day);
     content_.scale = LogColourScale(content_.spectrum.largestSum);
     const QDate shownDay = QDate::fromString(content_.date, QStringLiteral("yyyyMMdd"));
@@ -259,7 +261,7 @@ void DayCourseWindow::mouseReleaseEvent(QMouseEvent* event)
 void DayCourseWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    geometry_ = LayOutDayPicture(size(), fontMetrics());
+    geometry_ = LayOutDayPicture(size(), fontMetrics(), content_.course.area.isSet());
 }
 
 void DayCourseWindow::paintEvent(QPaintEvent*)

@@ -33,6 +33,11 @@ const QColor ImplausibleColour(0xE0, 0x82, 0x14);
 const QColor AxisColour(0x60, 0x60, 0x60);
 const QColor GridColour(0xE4, 0xE4, 0xE4);
 const QColor OutlineColour(0xD4, 0xD4, 0xD4);
+// The drops' values: the rain rate over the bars, the panels below.
+const QColor RainRateColour(0xD9, 0x5F, 0x02);
+const QColor ReflectivityColour(0x7B, 0x32, 0x94);
+const QColor DiameterColour(0x1B, 0x9E, 0x77);
+const QColor InterceptColour(0xB8, 0x86, 0x0B);
 
 constexpr int SideMargin = 64;
 constexpr int StripHeight = 12;
@@ -162,7 +167,7 @@ void DrawImplausible(QPainter& painter, const QRect& box)
 }
 
 } // namespace
-DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics)
+DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, bool dropPanels)
 {
     DayPictureGeometry geometry;
     const int line = metrics.height();
@@ -181,11 +186,21 @@ DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics)
     y += line + 4 + 4 + line + 2 + 11;
     const int plots = courseHeight - y - (line + 4) - StripHeight - 4 - legendRows * (line + 6) - line;
     // The particle panel keeps room for its caption and a line under it.
-    const int particles = std::max(2 * line + 4, plots * 28 / 100);
-    geometry.intensityPlot = QRect(SideMargin, y, width, plots - particles);
+    const int particles = std::max(2 * line + 4, plots * (dropPanels ? 18 : 28) / 100);
+    // The drops' panels take a share each, and a line between them.
+    const int dropPanel = dropPanels ? std::max(2 * line + 4, plots * 20 / 100) : 0;
+    const int dropRoom = dropPanels ? 2 * (dropPanel + 4) : 0;
+    geometry.intensityPlot = QRect(SideMargin, y, width, plots - particles - dropRoom);
     y += geometry.intensityPlot.height() + line;
     geometry.particlePlot = QRect(SideMargin, y, width, particles);
     y += geometry.particlePlot.height();
+    if (dropPanels) {
+        y += 4;
+        geometry.reflectivityPlot = QRect(SideMargin, y, width, dropPanel);
+        y += dropPanel + 4;
+        geometry.diameterPlot = QRect(SideMargin, y, width, dropPanel);
+        y += dropPanel;
+    }
     geometry.hourLabels = QRect(SideMargin, y, width, line + 4);
     y += line + 4;
     geometry.strip = QRect(SideMargin, y, width, StripHeight);
@@ -378,11 +393,12 @@ void PaintHourAxis(QPainter& painter, const DayPictureGeometry& g, const QFontMe
                    const DayPictureContent& content)
 {
     const TimeAxis& axis = g.axis;
-    const QRect& particles = g.particlePlot;
+    // Under the lowest panel: the particles', or the drops' last one.
+    const int bottom = g.hourLabels.top() - 1;
     painter.setPen(AxisColour);
     for (int hour = 0; hour <= 24; ++hour) {
         const int x = qRound(axis.xOfMinute(hour * 60));
-        painter.drawLine(x, particles.bottom(), x, particles.bottom() + (hour % 3 == 0 ? 5 : 3));
+        painter.drawLine(x, bottom, x, bottom + (hour % 3 == 0 ? 5 : 3));
     }
     painter.setPen(Qt::black);
     const std::vector<int> hours = axis.labelledHours(metrics.horizontalAdvance(QStringLiteral("24 h")));
@@ -536,6 +552,99 @@ void PaintStripLegend(QPainter& painter, const DayPictureGeometry& g, const QFon
     }
 }
 
+// A value of each interval with drops as a step, broken where there is
+// none, within `plot` from 0 to `top` (or from `bottom` to `top`).
+void PaintDropSteps(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content, const QRect& plot,
+                    const QColor& colour, double bottom, double top, double (*value)(const DropSizeValues&))
+{
+    painter.setPen(QPen(colour, 2));
+    painter.setClipRect(plot);
+    QPolygonF run;
+    int runEnd = -1;
+    const auto flush = [&] {
+        if (!run.isEmpty())
+            painter.drawPolyline(run);
+        run.clear();
+    };
+    for (const CourseInterval& interval : content.course.intervals) {
+        if (interval.startMinute < 0 || !interval.drops) {
+            flush();
+            continue;
+        }
+        if (interval.startMinute != runEnd)
+            flush();
+        const double y = ValueY(plot.adjusted(0, 2, 0, -1), value(*interval.drops) - bottom, top - bottom);
+        run << QPointF(g.axis.xOfMinute(interval.startMinute), y)
+            << QPointF(g.axis.xOfMinute(interval.startMinute + IntervalMinutes), y);
+        runEnd = interval.startMinute + IntervalMinutes;
+    }
+    flush();
+    painter.setClipping(false);
+}
+
+// The rain rate from the drops over the intensity bars, on their axis:
+// where the sensor drifts, the two part.
+void PaintRainRateFromDrops(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content,
+                            double intensityTop)
+{
+    PaintDropSteps(painter, g, content, g.intensityPlot, RainRateColour, 0, intensityTop,
+                   [](const DropSizeValues& v) { return v.rainRate; });
+}
+
+// The drops' panels: dBZ from 0 up; Dm against the left axis and
+// log₁₀ Nw against the right one; and the area they rest on.
+void PaintDropPanels(QPainter& painter, const DayPictureGeometry& g, const QFontMetrics& metrics,
+                     const DayPictureContent& content)
+{
+    double highestDbz = 0, largestDm = 0, largestLogNw = 0;
+    for (const CourseInterval& interval : content.course.intervals)
+        if (interval.drops) {
+            highestDbz = std::max(highestDbz, interval.drops->reflectivityDbz);
+            largestDm = std::max(largestDm, interval.drops->massWeightedDiameter);
+            largestLogNw = std::max(largestLogNw, std::log10(interval.drops->normalizedIntercept));
+        }
+    const double dbzTop = AxisCeiling(highestDbz), dmTop = AxisCeiling(largestDm), nwTop = AxisCeiling(largestLogNw);
+    for (const QRect* plot : {&g.reflectivityPlot, &g.diameterPlot}) {
+        painter.setPen(GridColour);
+        for (int hour = 3; hour < 24; hour += 3) {
+            const int x = qRound(g.axis.xOfMinute(hour * 60));
+            painter.drawLine(x, plot->top(), x, plot->bottom());
+        }
+        painter.setPen(AxisColour);
+        painter.drawRect(plot->adjusted(0, 0, -1, -1));
+    }
+    const auto caption = [&](const QRect& plot, const QColor& colour, double top, bool right) {
+        painter.setPen(colour);
+        const QRect topBox = right ? QRect(plot.right() + 6, plot.top() - 2, SideMargin - 8, metrics.height())
+                                   : QRect(0, plot.top() - 2, plot.left() - 6, metrics.height());
+        const QRect zeroBox = right ? QRect(plot.right() + 6, plot.bottom() - metrics.height() / 2, SideMargin - 8,
+                                            metrics.height())
+                                    : QRect(0, plot.bottom() - metrics.height() / 2, plot.left() - 6, metrics.height());
+        const int align = (right ? Qt::AlignLeft : Qt::AlignRight);
+        Text(painter, topBox, align | Qt::AlignTop, Number(top));
+        Text(painter, zeroBox, align | Qt::AlignVCenter, QStringLiteral("0"));
+    };
+    caption(g.reflectivityPlot, ReflectivityColour, dbzTop, false);
+    caption(g.diameterPlot, DiameterColour, dmTop, false);
+    caption(g.diameterPlot, InterceptColour, nwTop, true);
+    PaintDropSteps(painter, g, content, g.reflectivityPlot, ReflectivityColour, 0, dbzTop,
+                   [](const DropSizeValues& v) { return v.reflectivityDbz; });
+    PaintDropSteps(painter, g, content, g.diameterPlot, DiameterColour, 0, dmTop,
+                   [](const DropSizeValues& v) { return v.massWeightedDiameter; });
+    PaintDropSteps(painter, g, content, g.diameterPlot, InterceptColour, 0, nwTop,
+                   [](const DropSizeValues& v) { return std::log10(v.normalizedIntercept); });
+    painter.setPen(ReflectivityColour);
+    Text(painter, g.reflectivityPlot.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop,
+         QStringLiteral("Reflektivität (dBZ), Messfläche %1").arg(content.course.area.text(QLocale().decimalPoint().at(0))));
+    painter.setPen(DiameterColour);
+    Text(painter, g.diameterPlot.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Dm (mm)"));
+    painter.setPen(InterceptColour);
+    Text(painter, g.diameterPlot.adjusted(4, 1, -4, 0), Qt::AlignRight | Qt::AlignTop, QStringLiteral("log₁₀ Nw (Nw in mm⁻¹ m⁻³)"));
+    painter.setPen(RainRateColour);
+    Text(painter, g.intensityPlot.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop,
+         QStringLiteral("Stufen: Regenrate aus den Tropfen (mm/h)"));
+}
+
 } // namespace
 
 // Back to front: the mark under the bars, the grid under everything drawn
@@ -555,6 +664,10 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
     PaintIntensityBars(painter, g, content, tops.intensity);
     PaintParticleSteps(painter, g, content, tops.particles);
     PaintSumLine(painter, g, content, tops.sum);
+    if (!g.reflectivityPlot.isNull()) {
+        PaintRainRateFromDrops(painter, g, content, tops.intensity);
+        PaintDropPanels(painter, g, metrics, content);
+    }
     PaintStripLegend(painter, g, metrics);
 }
 
@@ -678,6 +791,31 @@ void DayPicture::paintSpectrum(QPainter& painter, const DayPictureGeometry& g, c
                   QStringLiteral("Partikel am Tag"));
 }
 
+namespace {
+
+// The drops' lines of an interval's tool-tip, with the area they rest on;
+// empty without an area.
+QString DropsToolTip(const CourseInterval& interval, const DayPictureContent& content)
+{
+    if (!content.course.area.isSet())
+        return {};
+    const QLocale locale;
+    const QString area = content.course.area.text(locale.decimalPoint().at(0));
+    if (!interval.drops)
+        return QStringLiteral("\nkeine Tropfen (Messfläche %1)").arg(area);
+    const DropSizeValues& v = *interval.drops;
+    const QString ratio = std::isnan(v.rainRateRatio) ? QStringLiteral("–") : locale.toString(v.rainRateRatio, 'f', 2);
+    return QStringLiteral("\nRegenrate aus den Tropfen: %1 mm/h (%2 × Intensität)\nReflektivität: %3 dBZ\n"
+                          "Dm: %4 mm, σm: %5 mm\nlog₁₀ Nw: %6 (Nw in mm⁻¹ m⁻³)\nNt: %7 m⁻³, LWC: %8 g/m³\n"
+                          "Messfläche %9")
+        .arg(locale.toString(v.rainRate, 'f', 3), ratio, locale.toString(v.reflectivityDbz, 'f', 1),
+             locale.toString(v.massWeightedDiameter, 'f', 2), locale.toString(v.massSpectrumDeviation, 'f', 2),
+             locale.toString(std::log10(v.normalizedIntercept), 'f', 2), locale.toString(v.totalConcentration, 'f', 0),
+             locale.toString(v.liquidWaterContent, 'f', 3), area);
+}
+
+} // namespace
+
 QString DayPicture::toolTipAt(const DayPictureGeometry& g, const DayPictureContent& content, QPoint point) const
 {
     if (content.course.intervals.empty())
@@ -707,13 +845,13 @@ QString DayPicture::toolTipAt(const DayPictureGeometry& g, const DayPictureConte
     const QLocale locale;
     const WeatherCodeEntry code = WeatherCodeText(interval.code, interval.intensity);
     return QStringLiteral("%1\nIntensität: %2 mm/h\nMenge: %3 mm\nSumme seit Mitternacht: %4 mm\n"
-                          "Wettercode %5: %6\nPartikelzahl: %7%8")
+                          "Wettercode %5: %6\nPartikelzahl: %7%8%9")
         .arg(when, locale.toString(double(interval.intensity), 'f', 3), locale.toString(double(interval.amount), 'f', 3),
              locale.toString(double(interval.cumulativeMm), 'f', 2))
         .arg(interval.code)
         .arg(code.description.isEmpty() ? QStringLiteral("unbekannt") : code.description)
         .arg(interval.particles)
-        .arg(doubt);
+        .arg(doubt, DropsToolTip(interval, content));
 }
 
 } // namespace tropolux

@@ -30,6 +30,9 @@ struct DayPictureGeometry {
     QRect title;
     QRect intensityPlot; // bars against the left axis, the sum against the right
     QRect particlePlot;
+    // With the drops' values only (else empty): dBZ, and Dm with log₁₀ Nw.
+    QRect reflectivityPlot;
+    QRect diameterPlot;
     QRect hourLabels;
     QRect strip; // the present weather of each interval
     QRect legend;
@@ -39,7 +42,9 @@ struct DayPictureGeometry {
     QRect spectrumLegend;
 };
 
-DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics);
+// `dropPanels`: room for the panels of the drops' values below the
+// particles.
+DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, bool dropPanels = false);
 
 // What the picture shows.
 struct DayPictureContent {

@@ -8,6 +8,7 @@
 #include "data/DayIntervals.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -131,10 +132,22 @@ QStringList Summary(const ExportTarget& target, const ExportResult& result, cons
     if (target.format == ExportFormat::NetCdf && !missing.isEmpty())
         lines << QStringLiteral("Zur Station fehlen: %1 (im Kontextmenü unter „Station …“ anzugeben).")
                      .arg(missing.join(QStringLiteral(", ")));
+    if (target.dropSizes) {
+        const SamplingArea& area = target.station.samplingArea;
+        if (const QString problem = SamplingAreaProblem(area); !problem.isEmpty())
+            lines << QStringLiteral("Ohne Tropfengrößen, Regenrate aus dem Spektrum und Reflektivität: %1 (im "
+                                    "Kontextmenü unter „Station …“ anzugeben).")
+                         .arg(problem);
+        else
+            lines << QStringLiteral("Tropfengrößen, Regenrate aus dem Spektrum und Reflektivität mit der Messfläche %1.")
+                         .arg(area.text(QLatin1Char(',')));
+    }
     return lines + skipped;
 }
 
-void ExportPickedDay(Form1& window)
+// The picked day; with the drops' quantities when `dropSizes`, as the
+// export dialog's check box asks.
+void ExportPickedDayWith(Form1& window, bool dropSizes)
 {
     if (window.Picking()) {
         Tell(&window, {QStringLiteral("Während die Tagesdaten gelesen werden, lässt sich kein Tag exportieren. "
@@ -152,6 +165,7 @@ void ExportPickedDay(Form1& window)
         files << window.IntervalFiles(slot);
 
     ExportTarget target = TargetFor(window);
+    target.dropSizes = dropSizes;
     if (!AskForOutput(&window, QStringLiteral("Tag exportieren"), QStringLiteral("Tropolux_%1").arg(window.SelectedDate()),
                       target))
         return;
@@ -168,6 +182,11 @@ void ExportPickedDay(Form1& window)
     const ExportResult result =
         module->exportDay(day, ReadDayIntervals(window.DataDir(), files), window.ArchiveName(), target, progress);
     Tell(&window, Summary(target, result, skipped), result.written ? QMessageBox::Information : QMessageBox::Warning);
+}
+
+void ExportPickedDay(Form1& window)
+{
+    ExportPickedDayWith(window, false);
 }
 
 // "Exportieren …": the picked day, a range of days or the whole archive.
@@ -209,6 +228,11 @@ public:
         form->addRow(QStringLiteral("&bis:"), to_);
         form->addRow(archive_);
         form->addRow(QStringLiteral("&Format:"), format_);
+        dropSizes_ = new QCheckBox(QStringLiteral("Tropfen&größen, Regenrate und Reflektivität (braucht die Messfläche "
+                                                  "der Station)"),
+                                   this);
+        dropSizes_->setObjectName(QStringLiteral("ExportDropSizes"));
+        form->addRow(dropSizes_);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Weiter …"));
         buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
@@ -225,12 +249,14 @@ public:
 
     bool pickedDay() const { return day_->isChecked(); }
     bool wholeArchive() const { return archive_->isChecked(); }
+    bool dropSizes() const { return dropSizes_->isChecked(); }
     QDate from() const { return from_->date(); }
     QDate to() const { return to_->date(); }
     void fill(ExportTarget& target) const
     {
         target.format = format_->currentIndex() == 0 ? ExportFormat::NetCdf : ExportFormat::Csv;
         target.csvDialect = format_->currentIndex() == 2 ? CsvDialect::ExcelDe : CsvDialect::Tools;
+        target.dropSizes = dropSizes_->isChecked();
     }
 
 private:
@@ -240,6 +266,7 @@ private:
     QDateEdit* from_;
     QDateEdit* to_;
     QComboBox* format_;
+    QCheckBox* dropSizes_;
 };
 
 // Days of the archive, read and written beside the window, which answers
@@ -328,7 +355,7 @@ void ExportChosen(Form1& window, QDate from, QDate to)
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (dialog.pickedDay()) {
-        ExportPickedDay(window);
+        ExportPickedDayWith(window, dialog.dropSizes());
         return;
     }
     if (!dialog.wholeArchive() && dialog.from() > dialog.to()) {

@@ -106,6 +106,16 @@ StationInfo RememberedStation(const QString& archivePath)
     station.longitude = NumberOrUnset(store.value(QStringLiteral("longitude")));
     station.altitude = NumberOrUnset(store.value(QStringLiteral("altitude")));
     station.institution = store.value(QStringLiteral("institution")).toString();
+    // An area kept by an older or edited store that does not hold is
+    // dropped rather than used.
+    const double area = NumberOrUnset(store.value(QStringLiteral("sampling_area")));
+    const double length = NumberOrUnset(store.value(QStringLiteral("beam_length")));
+    const double width = NumberOrUnset(store.value(QStringLiteral("beam_width")));
+    const SamplingArea sampling = !std::isnan(area) ? SamplingArea::Fixed(area)
+        : !std::isnan(length) && !std::isnan(width) ? SamplingArea::Beam(length, width)
+                                                    : SamplingArea{};
+    if (SamplingAreaProblem(sampling).isEmpty())
+        station.samplingArea = sampling;
     return station;
 }
 
@@ -123,6 +133,13 @@ void RememberStation(const QString& archivePath, const StationInfo& station)
                 store.setValue(key, value);
         }
         store.setValue(QStringLiteral("institution"), station.institution);
+        const SamplingArea& area = station.samplingArea;
+        if (area.kind == SamplingArea::Kind::Fixed) {
+            store.setValue(QStringLiteral("sampling_area"), area.squareCentimetres);
+        } else if (area.kind == SamplingArea::Kind::Beam) {
+            store.setValue(QStringLiteral("beam_length"), area.beamLengthMm);
+            store.setValue(QStringLiteral("beam_width"), area.beamWidthMm);
+        }
     });
 }
 

@@ -32,11 +32,21 @@ private:
     QLineEdit* longitude_;
     QLineEdit* altitude_;
     QLineEdit* institution_;
+    QLineEdit* samplingArea_;
+    QLineEdit* beamLength_;
+    QLineEdit* beamWidth_;
 };
 
 // A coordinate or height as the user typed it, with a decimal comma or
 // point; empty text is "not set" (NaN); nothing when it is no number or lies
 // outside [low, high].
 std::optional<double> StationNumber(const QString& text, double low, double high);
+
+// The sampling area from the dialog's three fields (cm²; the beam's length
+// and width in mm): all empty is "not set", an area alone is fixed, length
+// and width together a light sheet. Nothing for any other mix or for
+// values that SamplingAreaProblem refuses.
+std::optional<SamplingArea> StationSamplingArea(const QString& squareCentimetres, const QString& beamLength,
+                                                const QString& beamWidth);
 
 } // namespace tropolux

@@ -51,9 +51,13 @@ std::uint32_t WeatherClassColour(WeatherClass weatherClass)
     return 0xA0A0A0;
 }
 
-DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<RefusedMember>& refused)
+DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<RefusedMember>& refused,
+                         const SamplingArea& area)
 {
     DayCourse course;
+    const bool drops = SamplingAreaProblem(area).isEmpty();
+    if (drops)
+        course.area = area;
     course.intervals.reserve(day.size() + refused.size());
     int number = 0;
     for (const DayInterval& interval : day) {
@@ -68,6 +72,8 @@ DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<
             shown.code = record.weatherCode1;
             shown.particles = record.particleCount;
             shown.implausible = ImplausibleReasons(*interval.reading);
+            if (drops)
+                shown.drops = ComputeDropSizes(interval.reading->counts, record.intensity, area).values;
         } else {
             shown.failure = interval.failure.message();
         }

@@ -6,6 +6,7 @@
 // with.
 
 #include "data/DayIntervals.h"
+#include "data/DropSizes.h"
 
 #include <QString>
 
@@ -58,6 +59,9 @@ struct CourseInterval {
     // empty when they are plausible. Such an interval is drawn and listed as
     // it is, and left out of the course's sums.
     QString implausible;
+    // What its drops say (DropSizes), where the station's sampling area is
+    // set and the interval has drops in the shown classes.
+    std::optional<DropSizeValues> drops;
 };
 
 struct DayCourse {
@@ -67,12 +71,15 @@ struct DayCourse {
     std::int32_t mostParticles = 0;
     int unreadable = 0;  // listed files that could not be read, and refused members
     int implausible = 0; // readable intervals left out of the sums
+    SamplingArea area;   // what the drops' values were worked out with; unset for none
 };
 
 // The day's course from its listed intervals (in list order) and the
 // members of the day that the viewer refused; each refused member takes its
-// place by the start time in its name.
-DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<RefusedMember>& refused = {});
+// place by the start time in its name. With a usable sampling `area` each
+// readable interval also gets its drops' values.
+DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<RefusedMember>& refused = {},
+                         const SamplingArea& area = {});
 
 // The interval that the main window's list shows as entry `number`
 // (1-based), or nothing; refused members in between have no number.

@@ -24,7 +24,7 @@ bool SameNumber(double a, double b)
 constexpr qint64 MostStationFileBytes = 64 * 1024;
 
 // The keys a station file may hold, as the file names them.
-enum class Key { Name, Latitude, Longitude, Altitude, Institution, Unknown };
+enum class Key { Name, Latitude, Longitude, Altitude, Institution, SamplingArea, BeamLength, BeamWidth, Unknown };
 
 Key KeyOf(const QString& name)
 {
@@ -39,6 +39,12 @@ Key KeyOf(const QString& name)
         return Key::Altitude;
     if (key == QLatin1String("institution"))
         return Key::Institution;
+    if (key == QLatin1String("sampling_area"))
+        return Key::SamplingArea;
+    if (key == QLatin1String("beam_length"))
+        return Key::BeamLength;
+    if (key == QLatin1String("beam_width"))
+        return Key::BeamWidth;
     return Key::Unknown;
 }
 
@@ -67,6 +73,20 @@ QString SetNumber(StationInfo& station, Key key, double value)
     case Key::Altitude:
         station.altitude = value;
         break;
+    case Key::SamplingArea:
+    case Key::BeamLength:
+    case Key::BeamWidth: {
+        SamplingArea& area = station.samplingArea;
+        const auto wanted = key == Key::SamplingArea ? SamplingArea::Kind::Fixed : SamplingArea::Kind::Beam;
+        if (area.kind != SamplingArea::Kind::Unset && area.kind != wanted)
+            return QStringLiteral("sampling_area schließt beam_length und beam_width aus: die Messfläche ist "
+                                  "entweder fest oder ein Lichtband");
+        area.kind = wanted;
+        (key == Key::SamplingArea ? area.squareCentimetres
+         : key == Key::BeamLength ? area.beamLengthMm
+                                  : area.beamWidthMm) = value;
+        break;
+    }
     default:
         break;
     }
@@ -75,7 +95,8 @@ QString SetNumber(StationInfo& station, Key key, double value)
 
 QString UnknownKey(const QString& key)
 {
-    return QStringLiteral("unbekannter Schlüssel „%1“ (bekannt sind name, latitude, longitude, altitude, institution)")
+    return QStringLiteral("unbekannter Schlüssel „%1“ (bekannt sind name, latitude, longitude, altitude, institution, "
+                          "sampling_area, beam_length, beam_width)")
         .arg(PrintableName(key));
 }
 
@@ -181,7 +202,8 @@ QString ReadJson(const QByteArray& bytes, StationInfo& station)
 bool StationInfo::operator==(const StationInfo& other) const
 {
     return name == other.name && SameNumber(latitude, other.latitude) && SameNumber(longitude, other.longitude)
-        && SameNumber(altitude, other.altitude) && institution == other.institution;
+        && SameNumber(altitude, other.altitude) && institution == other.institution
+        && samplingArea == other.samplingArea;
 }
 
 QStringList StationInfo::missing() const
@@ -228,6 +250,12 @@ bool ReadStationFile(const QString& path, StationInfo& station, QString* error)
     const QString fault = trimmed.startsWith(QLatin1Char('{')) ? ReadJson(trimmed.toUtf8(), read) : ReadIni(text, read);
     if (!fault.isEmpty())
         return fail(fault);
+    if (read.samplingArea.isSet())
+        if (const QString problem = SamplingAreaProblem(read.samplingArea); !problem.isEmpty())
+            return fail(read.samplingArea.kind == SamplingArea::Kind::Beam
+                                && (read.samplingArea.beamLengthMm == 0 || read.samplingArea.beamWidthMm == 0)
+                            ? QStringLiteral("beam_length und beam_width gehören zusammen; es fehlt eines")
+                            : problem);
     read.name = read.name.trimmed();
     read.institution = read.institution.trimmed();
     station = read;

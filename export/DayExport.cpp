@@ -72,12 +72,15 @@ private:
 
 class CsvSink : public DaySink {
 public:
-    CsvSink(CsvDialect dialect, QString output) : dialect_(dialect), output_(std::move(output)) {}
+    CsvSink(CsvDialect dialect, bool dropSizes, QString output)
+        : dialect_(dialect), dropSizes_(dropSizes), output_(std::move(output))
+    {
+    }
     OutputFile::Writer writer() const override { return OutputFile::Writer::Descriptor; }
     bool open(OutputFile& file) override
     {
         fd_ = file.descriptor();
-        return write(DayTableCsvHeader(dialect_));
+        return write(DayTableCsvHeader(dialect_, dropSizes_));
     }
     bool append(const ReadyDay& day) override { return write(day.rows); }
     bool close(OutputFile&) override { return true; }
@@ -105,6 +108,7 @@ private:
     }
 
     CsvDialect dialect_;
+    bool dropSizes_;
     QString output_;
     int fd_ = -1;
     QString reason_;
@@ -113,9 +117,10 @@ private:
 std::unique_ptr<DaySink> MakeSink(const ExportTarget& target, const QString& archivePath, QDate first, QDate last)
 {
     if (target.format == ExportFormat::Csv)
-        return std::make_unique<CsvSink>(target.csvDialect, target.output);
+        return std::make_unique<CsvSink>(target.csvDialect, WritesDropSizes(target), target.output);
     NetcdfHeader header;
     header.station = target.station;
+    header.dropSizes = WritesDropSizes(target);
     header.source = QFileInfo(archivePath).fileName();
     header.history = QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + target.program
         + QStringLiteral(" export");
@@ -181,10 +186,11 @@ ReadyDay MakeReady(ArchiveDay day, const QString& archiveName, const ExportTarge
     ready.intervals = static_cast<qsizetype>(day.intervals.size());
     if (ready.intervals == 0)
         return ready;
+    const SamplingArea* area = WritesDropSizes(target) ? &target.station.samplingArea : nullptr;
     if (target.format == ExportFormat::Csv)
-        ready.rows = DayTableCsvRows(day.day, day.intervals, target.csvDialect);
+        ready.rows = DayTableCsvRows(day.day, day.intervals, target.csvDialect, area);
     else
-        ready.records = MakeNetcdfRecords(day.day, day.intervals);
+        ready.records = MakeNetcdfRecords(day.day, day.intervals, area);
     return ready;
 }
 
@@ -232,6 +238,12 @@ ExportResult WriteDays(const QString& archivePath, const DaySpan& span, const Ex
         if (const QStringList missing = target.station.missing(); !missing.isEmpty())
             result.notes << QStringLiteral("In „%1“ fehlen Angaben zur Station: %2. An ihrer Stelle stehen Füllwerte.")
                                 .arg(PrintableName(QFileInfo(target.output).fileName()), missing.join(QStringLiteral(", ")));
+    if (result.written && target.dropSizes && !WritesDropSizes(target))
+        result.notes << QStringLiteral("„%1“ enthält keine Tropfengrößen, Regenrate aus dem Spektrum und Reflektivität: "
+                                       "%2. Sie wird mit der Station gesetzt (sampling_area oder beam_length und "
+                                       "beam_width) oder mit --sampling-area CM2.")
+                            .arg(PrintableName(QFileInfo(target.output).fileName()),
+                                 SamplingAreaProblem(target.station.samplingArea));
     return result;
 }
 
@@ -243,6 +255,11 @@ bool SameFile(const QString& a, const QString& b)
 }
 
 } // namespace
+
+bool WritesDropSizes(const ExportTarget& target)
+{
+    return target.dropSizes && SamplingAreaProblem(target.station.samplingArea).isEmpty();
+}
 
 QString ExportTargetProblem(const ExportTarget& target, const QString& archivePath)
 {

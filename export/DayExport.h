@@ -41,7 +41,14 @@ struct ExportTarget {
     QChar decimalSeparator = QLatin1Char('.');
     QString program;            // e.g. "tropolux 0.1", for the netCDF history
     StationInfo station;        // written into every export; what is missing is said once
+    // Whether the drops' quantities (DropSizes) go along: they need the
+    // station's sampling area, and are left out, said once, without it.
+    bool dropSizes = false;
 };
+
+// Whether an export for `target` holds the drops' quantities: asked for,
+// and with a usable sampling area.
+bool WritesDropSizes(const ExportTarget& target);
 
 struct ExportResult {
     bool written = false;

@@ -1,5 +1,6 @@
 #include "export/DayTableCsv.h"
 
+#include "data/DropSizes.h"
 #include "export/NetcdfDays.h"
 
 #include <array>
@@ -60,6 +61,48 @@ DayAndTime UtcStart(QDate day, int startMinute)
     return At(day, minute);
 }
 
+// The columns of the drops' quantities, as the form names them.
+QStringList DropSizeNames(CsvDialect dialect)
+{
+    QStringList names;
+    const bool tools = dialect == CsvDialect::Tools;
+    for (int k = 1; k <= ShownDiameterClasses; ++k)
+        names << (tools ? QStringLiteral("number_concentration_%1 [m-3 mm-1]").arg(k, 2, 10, QLatin1Char('0'))
+                        : QStringLiteral("N(D) Klasse %1 (m⁻³ mm⁻¹)").arg(k));
+    if (tools)
+        names << QStringLiteral("total_number_concentration [m-3]") << QStringLiteral("rain_rate_from_spectrum [mm/h]")
+              << QStringLiteral("liquid_water_content [g/m3]") << QStringLiteral("reflectivity [dBZ]")
+              << QStringLiteral("mass_weighted_mean_diameter [mm]")
+              << QStringLiteral("mass_spectrum_standard_deviation [mm]")
+              << QStringLiteral("normalized_intercept [mm-1 m-3]") << QStringLiteral("sampling_area [m2]");
+    else
+        names << QStringLiteral("Nt (m⁻³)") << QStringLiteral("R aus Spektrum (mm/h)") << QStringLiteral("LWC (g/m³)")
+              << QStringLiteral("Reflektivität (dBZ)") << QStringLiteral("Dm (mm)") << QStringLiteral("σm (mm)")
+              << QStringLiteral("Nw (mm⁻¹ m⁻³)") << QStringLiteral("Messfläche (m²)");
+    return names;
+}
+
+// The fields of the drops' quantities, as floats like the netCDF file's,
+// so that both hold the same numbers; empty without drops.
+QStringList DropSizeFields(const IntervalReading& reading, const SamplingArea& area, QChar decimal)
+{
+    const DropSizeOutcome outcome = ComputeDropSizes(reading.counts, reading.record.intensity, area);
+    const QString areaText = CsvFloatText(static_cast<float>(area.nominalSquareMetres()), decimal);
+    QStringList fields;
+    if (!outcome.values) {
+        for (int f = 0; f < ShownDiameterClasses + 7; ++f)
+            fields << QString();
+        return fields << areaText;
+    }
+    const DropSizeValues& v = *outcome.values;
+    const auto number = [&](double value) { return CsvFloatText(static_cast<float>(value), decimal); };
+    for (const double n : v.numberConcentration)
+        fields << number(n);
+    return fields << number(v.totalConcentration) << number(v.rainRate) << number(v.liquidWaterContent)
+                  << number(v.reflectivityDbz) << number(v.massWeightedDiameter) << number(v.massSpectrumDeviation)
+                  << number(v.normalizedIntercept) << areaText;
+}
+
 } // namespace
 
 QString CsvFloatText(float value, QChar decimalSeparator)
@@ -71,26 +114,28 @@ QString CsvFloatText(float value, QChar decimalSeparator)
     return text;
 }
 
-QByteArray DayTableCsvHeader(CsvDialect dialect)
+QByteArray DayTableCsvHeader(CsvDialect dialect, bool dropSizes)
 {
     const Syntax syntax = SyntaxOf(dialect);
+    const QStringList more = dropSizes ? DropSizeNames(dialect) : QStringList();
     if (dialect == CsvDialect::Tools) {
         const QStringList names = {
             QStringLiteral("start_utc"),      QStringLiteral("start_mez"),      QStringLiteral("intensity [mm/h]"),
             QStringLiteral("amount [mm]"),    QStringLiteral("weather_code_1"), QStringLiteral("weather_code_2"),
             QStringLiteral("weather_code_3"), QStringLiteral("particle_count"), QStringLiteral("member"),
         };
-        return (names.join(syntax.list) + syntax.lineEnd).toUtf8();
+        return ((names + more).join(syntax.list) + syntax.lineEnd).toUtf8();
     }
     const QStringList names = {
         QStringLiteral("Datum"),        QStringLiteral("Anfang (MEZ)"), QStringLiteral("Intensität (mm/h)"),
         QStringLiteral("Menge (mm)"),   QStringLiteral("Wettercode 1"), QStringLiteral("Wettercode 2"),
         QStringLiteral("Wettercode 3"), QStringLiteral("Partikelzahl"), QStringLiteral("Anfang (UTC)"),
     };
-    return QByteArrayLiteral("\xEF\xBB\xBF") + (names.join(syntax.list) + syntax.lineEnd).toUtf8();
+    return QByteArrayLiteral("\xEF\xBB\xBF") + ((names + more).join(syntax.list) + syntax.lineEnd).toUtf8();
 }
 
-QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals, CsvDialect dialect)
+QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals, CsvDialect dialect,
+                           const SamplingArea* area)
 {
     const Syntax syntax = SyntaxOf(dialect);
     const QString germanDate = day.toString(QStringLiteral("dd.MM.yyyy"));
@@ -116,6 +161,8 @@ QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals,
                    << Field(QString::fromUtf8(NetcdfMemberText(interval.fileName)), syntax.list);
         else
             fields << germanDate << mez.time << readings << utc.date + QLatin1Char(' ') + utc.time;
+        if (area)
+            fields << DropSizeFields(*interval.reading, *area, syntax.decimal);
         rows += fields.join(syntax.list) + syntax.lineEnd;
     }
     return rows.toUtf8();

@@ -22,6 +22,14 @@
 //
 // The class counts are the netCDF file's; a table of 1024 columns helps
 // nobody.
+//
+// With the drops' quantities (the export's --dsd) the netCDF file's
+// variables follow as columns, in its units: N(D) of diameter classes 1-21
+// (number_concentration_01 [m-3 mm-1] … _21), total_number_concentration
+// [m-3], rain_rate_from_spectrum [mm/h], liquid_water_content [g/m3],
+// reflectivity [dBZ], mass_weighted_mean_diameter [mm],
+// mass_spectrum_standard_deviation [mm], normalized_intercept [mm-1 m-3]
+// and sampling_area [m2]; empty fields for an interval without drops.
 
 #include "export/DayExport.h"
 #include "data/DayIntervals.h"
@@ -39,7 +47,7 @@ namespace tropolux {
 QString CsvFloatText(float value, QChar decimalSeparator);
 
 // The header line, for the spreadsheet after its byte-order mark.
-QByteArray DayTableCsvHeader(CsvDialect dialect);
+QByteArray DayTableCsvHeader(CsvDialect dialect, bool dropSizes = false);
 
 // One line for each interval that has a reading, in the given order: its
 // start from the file's name (`day`, startMinute in MEZ), intensity and
@@ -50,6 +58,8 @@ QByteArray DayTableCsvHeader(CsvDialect dialect);
 // without a reading has no line: the export names it instead. A field that
 // holds the list separator, a double quote or a line end is quoted as CSV
 // does it.
-QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals, CsvDialect dialect);
+// With the drops' quantities when `area` is given.
+QByteArray DayTableCsvRows(QDate day, const std::vector<DayInterval>& intervals, CsvDialect dialect,
+                           const SamplingArea* area = nullptr);
 
 } // namespace tropolux

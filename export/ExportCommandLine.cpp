@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <utility>
@@ -50,6 +52,17 @@ struct ExportOptions {
                        "netCDF-Datei / station file (INI or JSON: name, latitude, longitude, altitude, "
                        "institution) for the netCDF file"),
         QStringLiteral("DATEI")};
+    QCommandLineOption dropSizes{
+        QStringLiteral("dsd"),
+        QStringLiteral("Tropfengrößenverteilung N(D), Nt, Regenrate aus dem Spektrum, LWC, Reflektivität (dBZ), Dm, "
+                       "σm und Nw jedes Intervalls mit ausgeben; braucht die Messfläche / add each interval's drop "
+                       "size distribution N(D), Nt, rain rate from the spectrum, LWC, reflectivity (dBZ), Dm, "
+                       "sigma_m and Nw; needs the sampling area")};
+    QCommandLineOption samplingArea{
+        QStringLiteral("sampling-area"),
+        QStringLiteral("Messfläche des Sensors in cm², statt der aus --station / the sensor's sampling area in cm², "
+                       "instead of the one from --station"),
+        QStringLiteral("CM2")};
 };
 
 void SetUpParser(QCommandLineParser& parser, const ExportOptions& options)
@@ -61,7 +74,7 @@ void SetUpParser(QCommandLineParser& parser, const ExportOptions& options)
         "a CSV table. Damaged interval files are named and left out."));
     parser.addHelpOption();
     parser.addOptions({options.from, options.to, options.format, options.output, options.force, options.dialect,
-                       options.station});
+                       options.station, options.dropSizes, options.samplingArea});
     parser.addPositionalArgument(QStringLiteral("export"), QStringLiteral("Der Befehl / the command"),
                                  QStringLiteral("export"));
     parser.addPositionalArgument(QStringLiteral("ARCHIV"),
@@ -89,6 +102,19 @@ QString ReadTarget(const QCommandLineParser& parser, const ExportOptions& option
         QString problem;
         if (!ReadStationFile(parser.value(options.station), target.station, &problem))
             return problem;
+    }
+    target.dropSizes = parser.isSet(options.dropSizes);
+    if (parser.isSet(options.samplingArea)) {
+        // A decimal comma as a German user types it, or a point.
+        const QString text = parser.value(options.samplingArea).trimmed();
+        bool ok = false;
+        const double squareCentimetres = QLocale::c().toDouble(QString(text).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+        const SamplingArea area = SamplingArea::Fixed(ok ? squareCentimetres : 0);
+        if (const QString problem = SamplingAreaProblem(area); !ok || !problem.isEmpty())
+            return QStringLiteral("--sampling-area „%1“: die Messfläche muss eine Zahl über 0 cm² sein. / "
+                                  "--sampling-area “%1”: the sampling area must be a number above 0 cm2.")
+                .arg(PrintableName(text));
+        target.station.samplingArea = area;
     }
     const QString formatName = parser.isSet(options.format) ? parser.value(options.format).toLower()
         : target.output.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? QStringLiteral("csv")
@@ -128,7 +154,10 @@ int ReportExport(const ExportResult& result, const QString& executable, const Ex
         return ExportFailed;
     }
     for (const QString& note : result.notes)
-        Say(stderr, note + (stationGiven ? QString() : QStringLiteral(" (--station DATEI nennt sie.)")));
+        Say(stderr, note
+                        + (stationGiven || !note.contains(QStringLiteral("Angaben zur Station"))
+                               ? QString()
+                               : QStringLiteral(" (--station DATEI nennt sie.)")));
     Say(stdout, QStringLiteral("„%1“ geschrieben: %2 %3, %4 %5; %6 %7 übergangen.")
                     .arg(PrintableName(target.output))
                     .arg(result.days)

@@ -1,6 +1,7 @@
 #include "export/NetcdfDays.h"
 
 #include "data/ClassSpans.h"
+#include "data/DropSizes.h"
 #include "export/DayTableCsv.h"
 #include "data/IntervalRecord.h"
 #include "data/Printable.h"
@@ -86,6 +87,17 @@ constexpr int DeflateLevel = 2;
 constexpr const char* ColumnNames[] = {"time",   "time_bnds",      "number_of_particles", "intensity",
                                        "amount", "particle_count", "weather_code",        "weather_code_2",
                                        "weather_code_3", "member"};
+// Those of the drops' quantities, after them where the file holds them.
+constexpr const char* DropSizeColumnNames[] = {
+    "number_concentration",        "total_number_concentration",       "rain_rate_from_spectrum",
+    "liquid_water_content",        "reflectivity",                     "mass_weighted_mean_diameter",
+    "mass_spectrum_standard_deviation", "normalized_intercept"};
+constexpr float DropSizeFill = NC_FILL_FLOAT;
+
+const char* ColumnName(std::size_t c)
+{
+    return c < std::size(ColumnNames) ? ColumnNames[c] : DropSizeColumnNames[c - std::size(ColumnNames)];
+}
 
 // The length of the well-formed UTF-8 character at `at` (Unicode's table
 // of well-formed byte sequences: no overlong forms, no surrogates, nothing
@@ -214,12 +226,22 @@ bool NetcdfDays::create(const QString& path, const NetcdfHeader& header, const Q
     defineCounts(dims);
     defineReadings(dims);
     defineTexts(dims);
+    dropSizes_ = header.dropSizes;
+    area_ = header.station.samplingArea;
+    if (dropSizes_)
+        defineDropSizes(dims, header.station.samplingArea);
     const StationVariables station = defineStation(dims);
     chooseStorage();
     if (!failed())
         check(nc_enddef(ncid_), "nc_enddef");
     writeClassAxes(axes);
     writeStation(station, stationName, header.station);
+    if (dropSizes_ && !failed()) {
+        // For a light sheet the nominal L · W; the attributes say how each
+        // class's area follows from it.
+        const double squareMetres = header.station.samplingArea.nominalSquareMetres();
+        check(nc_put_var_double(ncid_, var_.samplingArea, &squareMetres), "sampling_area");
+    }
     openColumns(path);
     return !failed();
 }
@@ -434,6 +456,63 @@ void NetcdfDays::defineTexts(const Dimensions& dims)
         putText(var, "coordinates", QLatin1String(StationCoordinates));
 }
 
+void NetcdfDays::defineDropSizes(const Dimensions& dims, const SamplingArea& area)
+{
+    if (failed())
+        return;
+    const int time = dims.time, diameterDim = dims.diameter;
+    defineVariable("sampling_area", NC_DOUBLE, {}, &var_.samplingArea);
+    putText(var_.samplingArea, "long_name", QStringLiteral("sampling area of the sensor"));
+    putText(var_.samplingArea, "units", QStringLiteral("m2"));
+    putText(var_.samplingArea, "comment",
+            QStringLiteral("The area the drops' quantities were worked out with: ") + area.description()
+                + (area.kind == SamplingArea::Kind::Beam
+                       ? QStringLiteral(". The value is L W; diameter class i counts over L (W - D_i/2).")
+                       : QStringLiteral(".")));
+    if (area.kind == SamplingArea::Kind::Beam) {
+        putNumber(var_.samplingArea, "beam_length_mm", area.beamLengthMm);
+        putNumber(var_.samplingArea, "beam_width_mm", area.beamWidthMm);
+    }
+    const auto quantity = [&](const char* name, std::initializer_list<int> shape, int* var, const char* standardName,
+                              const char* longName, const char* units, const char* comment) {
+        defineVariable(name, NC_FLOAT, shape, var);
+        if (standardName)
+            putText(*var, "standard_name", QString::fromLatin1(standardName));
+        putText(*var, "long_name", QString::fromUtf8(longName));
+        putText(*var, "units", QString::fromLatin1(units));
+        putText(*var, "comment", QString::fromUtf8(comment));
+        check(nc_put_att_float(ncid_, *var, "_FillValue", NC_FLOAT, 1, &DropSizeFill), "_FillValue");
+        putText(*var, "coordinates",
+                (shape.size() == 2 ? QStringLiteral("diameter ") : QString()) + QLatin1String(StationCoordinates));
+    };
+    const char* const fromCounts = "From the counts of diameter classes 1-21 and velocity classes 1-27 (cells "
+                                   "holding -1 left out) over the interval's 300 s and sampling_area. The fill "
+                                   "value marks an interval without drops there.";
+    quantity("number_concentration", {time, diameterDim}, &var_.concentration, nullptr,
+             "drop size distribution N(D) = sum_j n_ij / (A dt v_j dD_i)", "m-3 mm-1",
+             "From the counts over the interval's 300 s and sampling_area; velocity classes 1-27. Diameter "
+             "classes 22-32 are always the fill value, as is every class of an interval without drops.");
+    quantity("total_number_concentration", {time}, &var_.totalConcentration, nullptr,
+             "total number concentration of drops, Nt = sum_i N(D_i) dD_i", "m-3", fromCounts);
+    quantity("rain_rate_from_spectrum", {time}, &var_.rainRate, "rainfall_rate",
+             "rain rate from the drops, R = 6 pi 1e-4 sum_ij n_ij D_i^3 / (A dt)", "mm h-1", fromCounts);
+    quantity("liquid_water_content", {time}, &var_.liquidWater, nullptr,
+             "liquid water content, LWC = (pi/6) 1e-3 sum_i N(D_i) D_i^3 dD_i", "g m-3", fromCounts);
+    quantity("reflectivity", {time}, &var_.reflectivity, "equivalent_reflectivity_factor",
+             "radar reflectivity factor, 10 log10 Z with Z = sum_i N(D_i) D_i^6 dD_i in mm6 m-3", "dBZ",
+             fromCounts);
+    quantity("mass_weighted_mean_diameter", {time}, &var_.meanDiameter, nullptr,
+             "mass-weighted mean diameter, Dm = sum N D^4 dD / sum N D^3 dD", "mm", fromCounts);
+    quantity("mass_spectrum_standard_deviation", {time}, &var_.spectrumDeviation, nullptr,
+             "standard deviation of the mass spectrum about Dm, sigma_m", "mm", fromCounts);
+    quantity("normalized_intercept", {time}, &var_.intercept, nullptr,
+             "normalized intercept parameter, Nw = (4^4 / pi) 1e3 LWC / Dm^4 (water density 1 g cm-3)",
+             "mm-1 m-3", fromCounts);
+    for (const int var : {var_.totalConcentration, var_.rainRate, var_.liquidWater, var_.reflectivity,
+                          var_.meanDiameter, var_.spectrumDeviation, var_.intercept})
+        putText(var, "cell_methods", QStringLiteral("time: mean"));
+}
+
 NetcdfDays::StationVariables NetcdfDays::defineStation(const Dimensions& dims)
 {
     if (failed())
@@ -494,6 +573,18 @@ void NetcdfDays::chooseStorage()
     for (int var : {var_.time, var_.timeBounds, var_.counts, var_.intensity, var_.amount, var_.particleCount,
                     var_.weatherCode1, var_.weatherCode2, var_.weatherCode3, var_.member})
         check(nc_set_var_chunk_cache(ncid_, var, 0, 0, 1.0f), "chunk cache");
+    if (!dropSizes_)
+        return;
+    const size_t concentrationChunks[2] = {ValueChunkIntervals, Classes};
+    check(nc_def_var_chunking(ncid_, var_.concentration, NC_CHUNKED, concentrationChunks), "chunking");
+    for (int var : {var_.totalConcentration, var_.rainRate, var_.liquidWater, var_.reflectivity, var_.meanDiameter,
+                    var_.spectrumDeviation, var_.intercept})
+        check(nc_def_var_chunking(ncid_, var, NC_CHUNKED, &ValueChunkIntervals), "chunking");
+    for (int var : {var_.concentration, var_.totalConcentration, var_.rainRate, var_.liquidWater, var_.reflectivity,
+                    var_.meanDiameter, var_.spectrumDeviation, var_.intercept}) {
+        check(nc_def_var_deflate(ncid_, var, 1, 1, DeflateLevel), "deflate");
+        check(nc_set_var_chunk_cache(ncid_, var, 0, 0, 1.0f), "chunk cache");
+    }
 }
 
 void NetcdfDays::writeClassAxes(const ClassAxes& axes)
@@ -544,7 +635,37 @@ void NetcdfDays::writeStation(const StationVariables& vars, const QByteArray& st
     put(altitude, station.altitude, "alt");
 }
 
-NetcdfRecords MakeNetcdfRecords(QDate day, const std::vector<DayInterval>& intervals)
+namespace {
+
+// The drops' quantities of each interval, as the file keeps them.
+void AddDropSizes(NetcdfRecords& records, const std::vector<const DayInterval*>& read, const SamplingArea& area)
+{
+    const std::size_t n = read.size();
+    records.concentration.assign(n * Classes, DropSizeFill);
+    for (auto* column : {&records.totalConcentration, &records.rainRate, &records.liquidWater, &records.reflectivity,
+                         &records.meanDiameter, &records.spectrumDeviation, &records.intercept})
+        column->assign(n, DropSizeFill);
+    for (std::size_t i = 0; i < n; ++i) {
+        const IntervalReading& reading = *read[i]->reading;
+        const DropSizeOutcome outcome = ComputeDropSizes(reading.counts, reading.record.intensity, area);
+        if (!outcome.values)
+            continue;
+        const DropSizeValues& v = *outcome.values;
+        for (int k = 0; k < ShownDiameterClasses; ++k)
+            records.concentration[i * Classes + k] = static_cast<float>(v.numberConcentration[k]);
+        records.totalConcentration[i] = static_cast<float>(v.totalConcentration);
+        records.rainRate[i] = static_cast<float>(v.rainRate);
+        records.liquidWater[i] = static_cast<float>(v.liquidWaterContent);
+        records.reflectivity[i] = static_cast<float>(v.reflectivityDbz);
+        records.meanDiameter[i] = static_cast<float>(v.massWeightedDiameter);
+        records.spectrumDeviation[i] = static_cast<float>(v.massSpectrumDeviation);
+        records.intercept[i] = static_cast<float>(v.normalizedIntercept);
+    }
+}
+
+} // namespace
+
+NetcdfRecords MakeNetcdfRecords(QDate day, const std::vector<DayInterval>& intervals, const SamplingArea* area)
 {
     std::vector<const DayInterval*> read;
     read.reserve(intervals.size());
@@ -589,27 +710,34 @@ NetcdfRecords MakeNetcdfRecords(QDate day, const std::vector<DayInterval>& inter
         for (int cell = 1; cell <= ClassMatrix::Cells; ++cell)
             row[cell - 1] = counts.cell(cell);
     }
+    if (area)
+        AddDropSizes(records, read, *area);
     return records;
 }
 
 bool NetcdfDays::appendDay(QDate day, const std::vector<DayInterval>& intervals)
 {
-    return appendRecords(MakeNetcdfRecords(day, intervals));
+    return appendRecords(MakeNetcdfRecords(day, intervals, dropSizes_ ? &area_ : nullptr));
 }
 
 bool NetcdfDays::appendRecords(const NetcdfRecords& records)
 {
     if (records.count == 0)
         return true;
-    if (failed() || columns_.size() != std::size(ColumnNames))
+    const std::size_t expected = std::size(ColumnNames) + (dropSizes_ ? std::size(DropSizeColumnNames) : 0);
+    if (failed() || columns_.size() != expected)
         return false;
-    const void* data[] = {records.times.data(),     records.bounds.data(),    records.counts.data(),
-                          records.intensity.data(), records.amount.data(),    records.particles.data(),
-                          records.code1.data(),     records.code2.data(),     records.code3.data(),
-                          records.member.data()};
+    if (dropSizes_ && records.concentration.size() != records.count * Classes)
+        return check(NC_EINVAL, "number_concentration");
+    const void* data[] = {records.times.data(),        records.bounds.data(),          records.counts.data(),
+                          records.intensity.data(),    records.amount.data(),          records.particles.data(),
+                          records.code1.data(),        records.code2.data(),           records.code3.data(),
+                          records.member.data(),       records.concentration.data(),   records.totalConcentration.data(),
+                          records.rainRate.data(),     records.liquidWater.data(),     records.reflectivity.data(),
+                          records.meanDiameter.data(), records.spectrumDeviation.data(), records.intercept.data()};
     for (std::size_t c = 0; c < columns_.size(); ++c)
         if (!columns_[c]->append(data[c], records.count))
-            return columnFailed(*columns_[c], ColumnNames[c]);
+            return columnFailed(*columns_[c], ColumnName(c));
     written_ += static_cast<qsizetype>(records.count);
     return true;
 }
@@ -650,11 +778,21 @@ void NetcdfDays::openColumns(const QString& path)
         {MaxWeatherCodeBytes, ValueChunkIntervals, 1},
         {MaxWeatherCodeBytes, ValueChunkIntervals, 1},
         {MaxMemberNameBytes, ValueChunkIntervals, 1},
+        {Classes * sizeof(float), ValueChunkIntervals, sizeof(float)},
+        {sizeof(float), ValueChunkIntervals, sizeof(float)},
+        {sizeof(float), ValueChunkIntervals, sizeof(float)},
+        {sizeof(float), ValueChunkIntervals, sizeof(float)},
+        {sizeof(float), ValueChunkIntervals, sizeof(float)},
+        {sizeof(float), ValueChunkIntervals, sizeof(float)},
+        {sizeof(float), ValueChunkIntervals, sizeof(float)},
+        {sizeof(float), ValueChunkIntervals, sizeof(float)},
     };
-    for (std::size_t c = 0; c < std::size(ColumnNames); ++c) {
-        const hid_t dataset = H5Dopen2(file, ColumnNames[c], H5P_DEFAULT);
+    static_assert(std::size(shapes) == std::size(ColumnNames) + std::size(DropSizeColumnNames));
+    const std::size_t columns = std::size(ColumnNames) + (dropSizes_ ? std::size(DropSizeColumnNames) : 0);
+    for (std::size_t c = 0; c < columns; ++c) {
+        const hid_t dataset = H5Dopen2(file, ColumnName(c), H5P_DEFAULT);
         if (dataset < 0) {
-            check(NC_EHDFERR, ColumnNames[c]);
+            check(NC_EHDFERR, ColumnName(c));
             return;
         }
         columns_.push_back(std::make_unique<ChunkColumn>(dataset, shapes[c].recordBytes, shapes[c].chunkRecords,
@@ -718,7 +856,7 @@ bool NetcdfDays::close()
     bool finished = !failed();
     for (std::size_t c = 0; finished && c < columns_.size(); ++c)
         if (!columns_[c]->finish())
-            finished = columnFailed(*columns_[c], ColumnNames[c]);
+            finished = columnFailed(*columns_[c], ColumnName(c));
     columns_.clear();
     const int id = ncid_;
     ncid_ = -1;

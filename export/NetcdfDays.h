@@ -24,6 +24,12 @@
 //   weather_code_2, weather_code_3 (time, code_length), member (time,
 //   member_length)             texts in UTF-8, padded with zero bytes; the
 //                              member's name in the form NetcdfMemberText gives
+//   with the drops' quantities (DropSizes, the export's --dsd) also
+//   number_concentration(time, diameter_class), total_number_concentration,
+//   rain_rate_from_spectrum, liquid_water_content, reflectivity (dBZ),
+//   mass_weighted_mean_diameter, mass_spectrum_standard_deviation,
+//   normalized_intercept   float, fill value where an interval has no drops;
+//   sampling_area              the area they were worked out with, m²
 //   station_name(name_strlen), lat, lon, alt   the station, a single time
 //                              series (featureType timeSeries); fill values
 //                              for what is not known. Every variable along
@@ -95,6 +101,9 @@ struct NetcdfHeader {
     QDate firstDay;
     QDate lastDay;
     StationInfo station; // what is not set is written as fill values
+    // Whether the file holds the drops' quantities, worked out with the
+    // station's sampling area (which must then be usable).
+    bool dropSizes = false;
 };
 
 // One day's intervals in the form the file keeps them, one entry per
@@ -108,11 +117,17 @@ struct NetcdfRecords {
     std::vector<float> intensity, amount;
     std::vector<std::int16_t> code1;
     std::vector<char> code2, code3, member;
+    // The drops' quantities, only when asked for: N(D) on all 32 diameter
+    // classes per interval, then one value each; NC_FILL_FLOAT where there
+    // is none.
+    std::vector<float> concentration, totalConcentration, rainRate, liquidWater, reflectivity, meanDiameter,
+        spectrumDeviation, intercept;
 };
 
 // The intervals that have a reading, in the given order, which must be that
-// of their start times.
-NetcdfRecords MakeNetcdfRecords(QDate day, const std::vector<DayInterval>& intervals);
+// of their start times; with the drops' quantities when `area` is given.
+NetcdfRecords MakeNetcdfRecords(QDate day, const std::vector<DayInterval>& intervals,
+                                const SamplingArea* area = nullptr);
 
 class ChunkColumn;
 class ChunkDeflater;
@@ -159,6 +174,7 @@ private:
     void defineCounts(const Dimensions& dims);
     void defineReadings(const Dimensions& dims);
     void defineTexts(const Dimensions& dims);
+    void defineDropSizes(const Dimensions& dims, const SamplingArea& area);
     StationVariables defineStation(const Dimensions& dims);
     void chooseStorage();
     void writeClassAxes(const ClassAxes& axes);
@@ -181,9 +197,14 @@ private:
     struct Variables {
         int time, timeBounds, counts, intensity, amount, particleCount, weatherCode1, weatherCode2,
             weatherCode3, member;
+        int concentration, totalConcentration, rainRate, liquidWater, reflectivity, meanDiameter,
+            spectrumDeviation, intercept, samplingArea;
     } var_{};
-    // The variables along time, in the order of Variables, written chunk by
-    // chunk past the netCDF library.
+    bool dropSizes_ = false;
+    SamplingArea area_;
+    // The variables along time, in the order of Variables (those of the
+    // drops last, where there are), written chunk by chunk past the netCDF
+    // library.
     std::unique_ptr<ChunkDeflater> deflater_;
     std::vector<std::unique_ptr<ChunkColumn>> columns_;
 };

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <cmath>
+
 using namespace tropolux;
 using namespace tropolux::testing;
 
@@ -492,6 +494,68 @@ private slots:
     // "Zeiten in UTC" in the context menu: the axis and the tool-tips go
     // over to UTC (the files' MEZ less an hour), and the choice is kept for
     // the next run.
+    // With the station's sampling area the drops show: the rain rate from
+    // them over the bars, panels of dBZ and of Dm with log₁₀ Nw, and their
+    // values, worked out by hand here, in an interval's tool-tip.
+    void dropsShowInTheirPanelsAndToolTips()
+    {
+        // The folders of init() go first: they set up and give back the
+        // process' surroundings.
+        form_.reset();
+        folders_.reset();
+        folders_ = std::make_unique<ViewerFolders>();
+        QList<IntervalSpec> days = Days();
+        days[2].counts.set(20, 16, 100); // 12:00: 100 drops of 2.5-3 mm at 3.6-4 m/s
+        folders_->makeArchive(days);
+        form_ = std::make_unique<Form1>(folders_->programFile());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        pick(July3);
+        StationInfo station;
+        station.samplingArea = SamplingArea::Fixed(50);
+        RememberStation(form_->ArchiveName(), station);
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        const DayPictureGeometry& g = window->geometryShown();
+        QVERIFY(!g.reflectivityPlot.isNull() && !g.diameterPlot.isNull());
+        QVERIFY(g.particlePlot.bottom() < g.reflectivityPlot.top());
+        QVERIFY(g.reflectivityPlot.bottom() < g.diameterPlot.top());
+        QVERIFY(g.diameterPlot.bottom() < g.hourLabels.top());
+
+        // N = n / (A Δt v ΔD), R = 6π 10⁻⁴ n D³ / (A Δt), Z = N D⁶ ΔD.
+        const double n = 100, d = 2.75, dd = 0.5, v = 3.8, a = 50e-4;
+        const double number = n / (a * 300 * v * dd);
+        const double rain = 6 * M_PI * 1e-4 * n * d * d * d / (a * 300);
+        const double dbz = 10 * std::log10(number * std::pow(d, 6) * dd);
+        const QLocale locale;
+        const TimeAxis& axis = g.axis;
+        const auto tipAt = [&](int minute) {
+            return window->toolTipAt(QPoint(qRound(axis.xOfMinute(minute + 2.5)), g.strip.center().y()));
+        };
+        const QString noon = tipAt(12 * 60);
+        QVERIFY2(noon.contains(QStringLiteral("Regenrate aus den Tropfen: %1 mm/h").arg(locale.toString(rain, 'f', 3))),
+                 qPrintable(noon));
+        QVERIFY2(noon.contains(QStringLiteral("Reflektivität: %1 dBZ").arg(locale.toString(dbz, 'f', 1))), qPrintable(noon));
+        QVERIFY2(noon.contains(QStringLiteral("Dm: %1 mm").arg(locale.toString(d, 'f', 2))), qPrintable(noon));
+        QVERIFY2(noon.contains(QStringLiteral("Messfläche 50 cm²")), qPrintable(noon));
+        const QString morning = tipAt(3 * 60);
+        QVERIFY2(morning.contains(QStringLiteral("keine Tropfen (Messfläche 50 cm²)")), qPrintable(morning));
+
+        // The dBZ step lies over noon's five minutes in its panel, in its
+        // colour, and nowhere over the dry evening (right of the caption).
+        const QImage shot = window->picture();
+        const QColor reflectivity(0x7B, 0x32, 0x94);
+        const auto painted = [&](int minute) {
+            const int x = qRound(axis.xOfMinute(minute + 2.5));
+            for (int y = g.reflectivityPlot.top() + 1; y < g.reflectivityPlot.bottom(); ++y)
+                if (shot.pixelColor(x, y) == reflectivity)
+                    return true;
+            return false;
+        };
+        QVERIFY(painted(12 * 60));
+        QVERIFY(!painted(18 * 60));
+    }
+
     void timesInUtcOnRequest()
     {
         pick(July3);

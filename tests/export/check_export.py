@@ -19,6 +19,13 @@ through xarray. --station: the station variables and attributes hold what
 that file (INI or JSON, read here with configparser and json) says; without
 it they hold fill values.
 
+--dsd-area CM2 or LxW (a light sheet's length and width in mm): the drops'
+quantities of every interval, worked out here from the member's counts by
+the formulas (N(D), Nt, R, LWC, Z in dBZ, Dm, sigma_m, Nw over the shown
+classes, A(D) = L (W - D/2) for a light sheet), must equal what xarray reads
+from the netCDF file, or pandas from the tools table, as floats; an
+interval without drops holds fill values or empty fields.
+
 CSV: every line against the same files. The tools form read by pandas'
 plain call, `pandas.read_csv(f, parse_dates=["start_utc"])`, must give each
 interval's start in UTC; the German spreadsheet form has semicolons and
@@ -495,6 +502,116 @@ EXCEL_HEADER = ["Datum", "Anfang (MEZ)", "Intensität (mm/h)", "Menge (mm)", "We
                 "Wettercode 3", "Partikelzahl", "Anfang (UTC)"]
 
 
+D_CENTRE = DIAMETER_BOUNDS.mean(axis=1)
+D_WIDTH = DIAMETER_BOUNDS[:, 1] - DIAMETER_BOUNDS[:, 0]
+V_CENTRE = VELOCITY_BOUNDS.mean(axis=1)
+DSD_NAMES = ["total_number_concentration", "rain_rate_from_spectrum", "liquid_water_content", "reflectivity",
+             "mass_weighted_mean_diameter", "mass_spectrum_standard_deviation", "normalized_intercept"]
+DSD_UNITS = {"number_concentration": "m-3 mm-1", "total_number_concentration": "m-3",
+             "rain_rate_from_spectrum": "mm h-1", "liquid_water_content": "g m-3", "reflectivity": "dBZ",
+             "mass_weighted_mean_diameter": "mm", "mass_spectrum_standard_deviation": "mm",
+             "normalized_intercept": "mm-1 m-3"}
+
+
+def sampling_area(text):
+    """The area A(D) in m2 for a diameter D in mm, and the nominal area, from "54" (cm2) or "180x30" (mm)."""
+    if "x" in text:
+        length, width = (float(v) for v in text.split("x"))
+        return (lambda d: length * (width - d / 2) * 1e-6), length * width * 1e-6
+    fixed = float(text) * 1e-4
+    return (lambda d: fixed), fixed
+
+
+def drop_sizes(counts, area):
+    """N(D_i) of the 21 shown diameter classes and the integrated quantities by the formulas, or None without drops."""
+    n = counts[:27, :21].astype(np.float64)
+    n[n < 0] = 0  # a class not measured is left out
+    if n.sum() == 0:
+        return None
+    a = np.array([area(d) for d in D_CENTRE])
+    nd = (n / V_CENTRE[:, None]).sum(axis=0) / (a * 300 * D_WIDTH)
+    third = (nd * D_CENTRE ** 3 * D_WIDTH).sum()
+    fourth = (nd * D_CENTRE ** 4 * D_WIDTH).sum()
+    lwc = math.pi / 6 * 1e-3 * third
+    dm = fourth / third
+    return {"number_concentration": nd,
+            "total_number_concentration": (nd * D_WIDTH).sum(),
+            "rain_rate_from_spectrum": 6 * math.pi * 1e-4 * (n.sum(axis=0) * D_CENTRE ** 3 / a).sum() / 300,
+            "liquid_water_content": lwc,
+            "reflectivity": 10 * math.log10((nd * D_CENTRE ** 6 * D_WIDTH).sum()),
+            "mass_weighted_mean_diameter": dm,
+            "mass_spectrum_standard_deviation":
+                math.sqrt((nd * D_CENTRE ** 3 * (D_CENTRE - dm) ** 2 * D_WIDTH).sum() / third),
+            "normalized_intercept": 256 / math.pi * 1e3 * lwc / dm ** 4}
+
+
+def same_floats(got, wanted):
+    """Whether float32 values read back equal the double ones worked out here, NaN where there is none."""
+    got = np.asarray(got, dtype=np.float64)
+    wanted = np.asarray(wanted, dtype=np.float64)
+    return got.shape == wanted.shape and bool(np.allclose(got, wanted, rtol=1e-6, atol=0, equal_nan=True))
+
+
+def wanted_drop_sizes(intervals, area):
+    sizes = [drop_sizes(i["counts"], area) for i in intervals]
+    empty = sum(s is None for s in sizes)
+    concentration = np.full((len(intervals), 32), np.nan)
+    columns = {name: np.full(len(intervals), np.nan) for name in DSD_NAMES}
+    for row, size in enumerate(sizes):
+        if size is None:
+            continue
+        concentration[row, :21] = size["number_concentration"]
+        for name in DSD_NAMES:
+            columns[name][row] = size[name]
+    return concentration, columns, empty
+
+
+def check_dsd_netcdf(path, intervals, area_text):
+    area, nominal = sampling_area(area_text)
+    concentration, columns, empty = wanted_drop_sizes(intervals, area)
+    print(f"# {len(intervals) - empty} intervals with drops, {empty} without")
+    with xr.open_dataset(path) as data:
+        check(f"sampling_area is a scalar of {nominal} m2",
+              data["sampling_area"].shape == () and math.isclose(float(data["sampling_area"]), nominal, rel_tol=1e-12)
+              and data["sampling_area"].attrs.get("units") == "m2")
+        got = data["number_concentration"]
+        check("number_concentration has the dimensions (time, diameter_class)",
+              got.dims == ("time", "diameter_class"))
+        check("number_concentration equals N(D) worked out from each member's counts, NaN beyond class 21 "
+              "and without drops", same_floats(got.values, concentration))
+        for name in DSD_NAMES:
+            check(f"{name} equals the value worked out from each member's counts",
+                  same_floats(data[name].values, columns[name]))
+        for name, unit in DSD_UNITS.items():
+            check(f"{name} has units {unit}", data[name].attrs.get("units") == unit)
+        check("reflectivity's standard name is equivalent_reflectivity_factor",
+              data["reflectivity"].attrs.get("standard_name") == "equivalent_reflectivity_factor")
+        check("rain_rate_from_spectrum's standard name is rainfall_rate",
+              data["rain_rate_from_spectrum"].attrs.get("standard_name") == "rainfall_rate")
+
+
+def check_dsd_csv(path, intervals, area_text):
+    area, nominal = sampling_area(area_text)
+    concentration, columns, _ = wanted_drop_sizes(intervals, area)
+    table = pd.read_csv(path)
+    header = list(table.columns)
+    wanted_header = TOOLS_HEADER + [f"number_concentration_{k:02d} [m-3 mm-1]" for k in range(1, 22)] + [
+        "total_number_concentration [m-3]", "rain_rate_from_spectrum [mm/h]", "liquid_water_content [g/m3]",
+        "reflectivity [dBZ]", "mass_weighted_mean_diameter [mm]", "mass_spectrum_standard_deviation [mm]",
+        "normalized_intercept [mm-1 m-3]", "sampling_area [m2]"]
+    check("the table's header adds the drops' columns with units", header == wanted_header)
+    if header != wanted_header:
+        return
+    got = table[[f"number_concentration_{k:02d} [m-3 mm-1]" for k in range(1, 22)]].to_numpy()
+    check("number_concentration_01-21 equal N(D) worked out from each member's counts, empty without drops",
+          same_floats(got, concentration[:, :21]))
+    for name, column in zip(DSD_NAMES, wanted_header[len(TOOLS_HEADER) + 21:]):
+        check(f"{column} equals the value worked out from each member's counts",
+              same_floats(table[column].to_numpy(), columns[name]))
+    check(f"sampling_area [m2] is {nominal} on every line",
+          bool(np.allclose(table["sampling_area [m2]"].to_numpy(), nominal, rtol=1e-6)))
+
+
 def check_csv(path, intervals, dialect):
     if dialect == "tools":
         check_tools_csv(path, intervals)
@@ -509,7 +626,9 @@ def check_tools_csv(path, intervals):
     check("it is UTF-8, its lines end in LF alone", b"\r" not in raw and raw.endswith(b"\n")
           and raw.decode("utf-8", errors="replace").count("\ufffd") == 0)
     first = raw.split(b"\n", 1)[0].decode("utf-8")
-    check(f"its first line is the header of plain names with units: {first}", first.split(",") == TOOLS_HEADER)
+    check(f"its first line is the header of plain names with units: {first}",
+          first.split(",")[:len(TOOLS_HEADER)] == TOOLS_HEADER
+          and (len(first.split(",")) == len(TOOLS_HEADER) or "number_concentration_01" in first))
     # The call a user makes, without any option but the column to parse.
     table = pd.read_csv(path, parse_dates=["start_utc"])
     check(f"pandas.read_csv reads {len(table)} rows for {n} intervals", len(table) == n)
@@ -624,6 +743,7 @@ def main():
     parser.add_argument("--messages")
     parser.add_argument("--source", help="the archive's name in the file, by default ARCHIVE's")
     parser.add_argument("--skipped", type=int, help="how many members must be left out")
+    parser.add_argument("--dsd-area", help="the drops' quantities were asked for with this area: CM2 or LxW in mm")
     arguments = parser.parse_args()
     if arguments.write_hostile:
         write_hostile(arguments.archive, arguments.write_hostile)
@@ -642,8 +762,12 @@ def main():
         station = read_station(arguments.station) if arguments.station else {}
         check_netcdf(arguments.nc, intervals, arguments.source or arguments.archive.rsplit("/", 1)[-1], first, last,
                      station, unmeasured_wanted=not arguments.no_unmeasured)
+    if arguments.nc and arguments.dsd_area:
+        check_dsd_netcdf(arguments.nc, intervals, arguments.dsd_area)
     if arguments.csv:
         check_csv(arguments.csv, intervals, arguments.dialect)
+    if arguments.csv and arguments.dsd_area:
+        check_dsd_csv(arguments.csv, intervals, arguments.dsd_area)
     if arguments.messages:
         raw = open(arguments.messages, "rb").read()
         said = raw.decode("utf-8", errors="replace")

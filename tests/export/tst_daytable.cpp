@@ -722,6 +722,128 @@ private slots:
         QCOMPARE(station, wanted);
     }
 
+    // The sampling area in a station file: a fixed area in cm², or a light
+    // sheet's length and width in mm, never both.
+    void stationFileSamplingArea_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("kind"); // SamplingArea::Kind
+        QTest::addColumn<double>("a"); // cm², or the length in mm
+        QTest::addColumn<double>("b"); // the width in mm
+        QTest::addColumn<QString>("fault");
+        const int unset = int(SamplingArea::Kind::Unset), fixed = int(SamplingArea::Kind::Fixed),
+                  beam = int(SamplingArea::Kind::Beam);
+        QTest::newRow("INI, none") << QByteArray("name = A\n") << unset << 0.0 << 0.0 << QString();
+        QTest::newRow("INI, fixed, decimal comma") << QByteArray("sampling_area = 54,5\n") << fixed << 54.5 << 0.0 << QString();
+        QTest::newRow("INI, light sheet") << QByteArray("[station]\nbeam_length = 180\nbeam_width = 30\n") << beam << 180.0
+                                          << 30.0 << QString();
+        QTest::newRow("JSON, light sheet") << QByteArray(R"({"beam_width": 30, "beam_length": 180})") << beam << 180.0
+                                           << 30.0 << QString();
+        QTest::newRow("INI, both kinds") << QByteArray("sampling_area = 54\nbeam_length = 180\n") << unset << 0.0 << 0.0
+                                         << QStringLiteral("Zeile 2: sampling_area schließt beam_length und beam_width aus");
+        QTest::newRow("INI, width alone") << QByteArray("beam_width = 30\n") << unset << 0.0 << 0.0
+                                          << QStringLiteral("beam_length und beam_width gehören zusammen");
+        QTest::newRow("INI, no area") << QByteArray("sampling_area = 0\n") << unset << 0.0 << 0.0
+                                      << QStringLiteral("die Messfläche muss eine Zahl über 0 cm² sein");
+        QTest::newRow("JSON, sheet narrower than half the largest drop")
+            << QByteArray(R"({"beam_length": 180, "beam_width": 3})") << unset << 0.0 << 0.0
+            << QStringLiteral("die Breite des Lichtbands muss größer als 3 mm sein");
+    }
+    void stationFileSamplingArea()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(int, kind);
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(QString, fault);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("station.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+        file.close();
+        StationInfo station;
+        QString error;
+        const bool read = ReadStationFile(path, station, &error);
+        QCOMPARE(read, fault.isEmpty());
+        QVERIFY2(error.contains(fault), qPrintable(error));
+        SamplingArea wanted;
+        if (kind == int(SamplingArea::Kind::Fixed))
+            wanted = SamplingArea::Fixed(a);
+        else if (kind == int(SamplingArea::Kind::Beam))
+            wanted = SamplingArea::Beam(a, b);
+        QCOMPARE(station.samplingArea, wanted);
+    }
+
+    // --dsd: an interval without drops, or with only unmeasured cells,
+    // holds the fill value; one with drops N(D) = n / (A Δt v ΔD), worked
+    // by hand. Without an area the quantities are left out, said once.
+    void dropSizesInTheNetcdfFile_data()
+    {
+        QTest::addColumn<bool>("withArea");
+        QTest::newRow("area 54 cm²") << true;
+        QTest::newRow("no area") << false;
+    }
+    void dropSizesInTheNetcdfFile()
+    {
+        QFETCH(bool, withArea);
+        std::vector<DayInterval> day = {
+            Interval(QStringLiteral("Tropolux_20090703063500.csv"), 6 * 60 + 35, 2.0f, 0.1f, 61, QStringLiteral("'RA'"),
+                     QStringLiteral("'R'"), 2),
+            Interval(QStringLiteral("Tropolux_20090703064000.csv"), 6 * 60 + 40, 0.0f, 0.0f, 0, QStringLiteral("''"),
+                     QStringLiteral("''"), 0),
+            Interval(QStringLiteral("Tropolux_20090703064500.csv"), 6 * 60 + 45, 0.0f, 0.0f, 0, QStringLiteral("''"),
+                     QStringLiteral("''"), 0),
+        };
+        day[0].reading->counts.set(10, 5, 2); // 0.9-1.0 m/s, 0.5-0.625 mm
+        day[2].reading->counts.set(1, 1, -1);
+        QTemporaryDir folder;
+        ExportTarget target;
+        target.output = folder.filePath(QStringLiteral("Tropfen.nc"));
+        target.dropSizes = true;
+        if (withArea)
+            target.station.samplingArea = SamplingArea::Fixed(54);
+        const ExportResult result = ExportDay(QDate(2009, 7, 3), day, QStringLiteral("Tropolux.zip"), target);
+        QVERIFY2(result.written, qPrintable(result.failure));
+        const QString note = QStringLiteral("„Tropfen.nc“ enthält keine Tropfengrößen, Regenrate aus dem Spektrum und "
+                                            "Reflektivität: die Messfläche ist nicht gesetzt.");
+        QCOMPARE(result.notes.filter(QStringLiteral("Tropfengrößen")),
+                 withArea ? QStringList{} : QStringList{note + QStringLiteral(" Sie wird mit der Station gesetzt "
+                                                                             "(sampling_area oder beam_length und "
+                                                                             "beam_width) oder mit --sampling-area CM2.")});
+        int ncid = -1;
+        QCOMPARE(nc_open(QFile::encodeName(target.output).constData(), NC_NOWRITE, &ncid), NC_NOERR);
+        int var = -1;
+        const int found = nc_inq_varid(ncid, "rain_rate_from_spectrum", &var);
+        if (!withArea) {
+            QCOMPARE(found, NC_ENOTVAR);
+            QCOMPARE(nc_inq_varid(ncid, "sampling_area", &var), NC_ENOTVAR);
+            nc_close(ncid);
+            return;
+        }
+        QCOMPARE(found, NC_NOERR);
+        float rain[3] = {};
+        QCOMPARE(nc_get_var_float(ncid, var, rain), NC_NOERR);
+        const double d = 0.5625;
+        QCOMPARE(rain[0], static_cast<float>(6 * M_PI * 1e-4 * 2 * d * d * d / (0.0054 * 300)));
+        QCOMPARE(rain[1], NC_FILL_FLOAT);
+        QCOMPARE(rain[2], NC_FILL_FLOAT);
+        std::vector<float> concentration(3 * 32);
+        QCOMPARE(nc_inq_varid(ncid, "number_concentration", &var), NC_NOERR);
+        QCOMPARE(nc_get_var_float(ncid, var, concentration.data()), NC_NOERR);
+        QCOMPARE(concentration[4], static_cast<float>(2 / (0.0054 * 300 * 0.95 * 0.125)));
+        QCOMPARE(concentration[3], 0.0f);
+        QCOMPARE(concentration[21], NC_FILL_FLOAT); // class 22, beyond the shown ones
+        for (int k = 0; k < 32; ++k) {
+            QCOMPARE(concentration[32 + k], NC_FILL_FLOAT);
+            QCOMPARE(concentration[64 + k], NC_FILL_FLOAT);
+        }
+        double area = 0;
+        QCOMPARE(nc_inq_varid(ncid, "sampling_area", &var), NC_NOERR);
+        QCOMPARE(nc_get_var_double(ncid, var, &area), NC_NOERR);
+        QCOMPARE(area, 0.0054);
+        nc_close(ncid);
+    }
+
     void stationFileMissing()
     {
         StationInfo station;
@@ -818,7 +940,7 @@ private slots:
         const QString archive = WriteArchive(source, QStringLiteral("a.zip"), SoundDays(1));
         ExportTarget target;
         target.output = folder.filePath(QStringLiteral("Juli.nc"));
-        target.station = {QStringLiteral("Auenwiese"), 47.5, 11.25, 2071, QStringLiteral("IMGI")};
+        target.station = {QStringLiteral("Auenwiese"), 47.5, 11.25, 2071, QStringLiteral("IMGI"), {}};
         const ExportResult result = ExportArchive(archive, {}, {}, target);
         QVERIFY2(result.written, qPrintable(result.failure));
         QCOMPARE(result.notes, QStringList{});

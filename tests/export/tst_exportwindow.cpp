@@ -15,8 +15,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QRadioButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -298,6 +298,56 @@ private slots:
         QVERIFY2(lines.at(2).contains("2009-07-05"), lines.at(2).constData());
     }
 
+    // The export dialog's check box adds the drops' quantities, worked out
+    // with the station's sampling area, and the summary names the area.
+    void dropSizesByTheCheckBox()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(Day());
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July3);
+        StationInfo station;
+        station.samplingArea = SamplingArea::Fixed(54);
+        RememberStation(form.ArchiveName(), station);
+
+        const QString output = folders.workDir() + QStringLiteral("/Tropfen.csv");
+        FileDialogAnswer fileDialog(output, QStringLiteral("CSV-Tabelle für Werkzeuge (*.csv)"));
+        DialogAnswer exportDialog(QStringLiteral("ExportDialog"), [](QDialog* dialog) {
+            QTest::keyClick(dialog, Qt::Key_G, Qt::AltModifier); // Tropfen&größen
+            QTest::qWait(250);
+            QTest::keyClick(dialog, Qt::Key_F, Qt::AltModifier); // &Format
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(exportDialog.answered);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.texts.size(), 1, 20000);
+        QVERIFY2(messages.texts.first().contains(QStringLiteral("Reflektivität mit der Messfläche 54 cm².")),
+                 qPrintable(messages.texts.first()));
+        QFile written(output);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = written.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1 + 3);
+        const QList<QByteArray> header = lines.first().split(',');
+        const qsizetype first = header.indexOf("number_concentration_01 [m-3 mm-1]");
+        QVERIFY2(first > 0, lines.first().constData());
+        QCOMPARE(header.last(), QByteArray("sampling_area [m2]"));
+        // Interval i has 3 + i drops in the smallest class (0.0625 mm, ΔD
+        // 0.125 mm) at the slowest velocity (0.05 m/s): N = n / (A Δt v ΔD).
+        for (int i = 0; i < 3; ++i) {
+            const QList<QByteArray> fields = lines.at(1 + i).split(',');
+            const double n = (3 + i) / (54e-4 * 300 * 0.05 * 0.125);
+            QCOMPARE(fields.at(first).toFloat(), static_cast<float>(n));
+            QCOMPARE(fields.at(first + 1).toFloat(), 0.0f);
+            QCOMPARE(fields.last().toDouble(), 0.0054);
+        }
+    }
+
     // "Station …" by keys: what is typed is kept for this archive, the next
     // export lacks nothing, and the day's course names the station.
     void aStationIsKeptForItsArchive()
@@ -322,9 +372,10 @@ private slots:
         }
 
         DialogAnswer stationDialog(QStringLiteral("StationDialog"), [](QDialog* dialog) {
-            // Name, latitude, longitude, height, institution, one field
-            // after the other, a decimal comma as a German user types it.
-            for (const char* text : {"Auenwiese", "52,5123", "13,25", "34", "Institut Auenwiese"}) {
+            // Name, latitude, longitude, height, institution and the
+            // sampling area, one field after the other, a decimal comma as
+            // a German user types it.
+            for (const char* text : {"Auenwiese", "52,5123", "13,25", "34", "Institut Auenwiese", "54,5"}) {
                 QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             }
@@ -343,6 +394,7 @@ private slots:
         QCOMPARE(kept.longitude, 13.25);
         QCOMPARE(kept.altitude, 34.0);
         QCOMPARE(kept.institution, QStringLiteral("Institut Auenwiese"));
+        QCOMPARE(kept.samplingArea, SamplingArea::Fixed(54.5));
         QVERIFY(RememberedStation(folders.workDir() + QStringLiteral("/Anderes.zip")).name.isEmpty());
 
         const QString output = folders.workDir() + QStringLiteral("/Tag.nc");
