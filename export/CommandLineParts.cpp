@@ -1,10 +1,12 @@
 #include "export/CommandLineParts.h"
 
 #include "data/Printable.h"
+#include "export/ExportCommandLine.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -79,6 +81,42 @@ QString CommandHelpText(const QCommandLineParser& parser, const QString& executa
         "     nothing written: a wrong call, or the archive or output failed\n"
         "  2  geschrieben, aber beschädigte Intervalldateien übergangen /\n"
         "     written, but damaged interval files left out\n");
+}
+
+CommandStart::CommandStart(const QStringList& arguments, QString command)
+    : executable_(QFileInfo(arguments.value(0, QStringLiteral("tropolux"))).fileName()), command_(std::move(command))
+{
+}
+
+int CommandStart::refuse(const QString& why)
+{
+    Say(stderr, QStringLiteral("%1 %2: %3").arg(executable_, command_, why));
+    Print(stderr, QStringLiteral("„%1 %2 --help“ nennt die Optionen. / “%1 %2 --help” lists the options.\n")
+                      .arg(PrintableName(executable_), command_));
+    return status_ = ExportFailed;
+}
+
+std::optional<QString> CommandStart::archive(QCommandLineParser& parser, const QStringList& arguments)
+{
+    if (!parser.parse(arguments)) {
+        refuse(parser.errorText());
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        Print(stdout, CommandHelpText(parser, executable_));
+        status_ = ExportWritten;
+        return std::nullopt;
+    }
+    const QStringList positional = parser.positionalArguments().mid(1); // without the command's name
+    if (positional.isEmpty()) {
+        refuse(QStringLiteral("Es fehlt das Archiv. / The archive is missing."));
+        return std::nullopt;
+    }
+    if (positional.size() > 1) {
+        refuse(QStringLiteral("nur ein Archiv auf einmal / one archive at a time"));
+        return std::nullopt;
+    }
+    return positional.first();
 }
 
 void Print(std::FILE* stream, const QString& text)

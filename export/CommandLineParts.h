@@ -6,8 +6,10 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 class QCommandLineOption;
 class QCommandLineParser;
@@ -18,6 +20,26 @@ namespace tropolux {
 QString CommandHelpText(const QCommandLineParser& parser, const QString& executable);
 
 void Print(std::FILE* stream, const QString& text);
+
+// A sub-command's line ("tropolux export …", "tropolux summary …") as far
+// as they read it alike: refused with the reason and a pointer to the
+// help, the help when asked, and the one archive.
+class CommandStart {
+public:
+    CommandStart(const QStringList& arguments, QString command);
+    // Parses the line; the archive, or nothing when the line is done with
+    // (status() then says how).
+    std::optional<QString> archive(QCommandLineParser& parser, const QStringList& arguments);
+    // Says why the line is refused, on standard error; ExportFailed.
+    int refuse(const QString& why);
+    int status() const { return status_; }
+    const QString& executable() const { return executable_; }
+
+private:
+    QString executable_;
+    QString command_;
+    int status_ = 0;
+};
 
 // A message for the terminal, line by line in printable form: names come
 // from the archive, the command line and the file system, and an escape

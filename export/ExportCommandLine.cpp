@@ -173,39 +173,25 @@ int ReportExport(const ExportResult& result, const QString& executable, const Ex
 
 int RunExportCommand(const QStringList& arguments)
 {
-    const QString executable = QFileInfo(arguments.value(0, QStringLiteral("tropolux"))).fileName();
+    CommandStart start(arguments, QStringLiteral("export"));
     const ExportOptions options;
     QCommandLineParser parser;
     SetUpParser(parser, options);
-    const auto refuse = [&](const QString& why) {
-        Say(stderr, QStringLiteral("%1 export: %2").arg(executable, why));
-        Print(stderr, QStringLiteral("„%1 export --help“ nennt die Optionen. / “%1 export --help” lists the options.\n")
-                          .arg(PrintableName(executable)));
-        return ExportFailed;
-    };
-    if (!parser.parse(arguments))
-        return refuse(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        Print(stdout, CommandHelpText(parser, executable));
-        return ExportWritten;
-    }
-    const QStringList positional = parser.positionalArguments().mid(1); // without "export"
-    if (positional.isEmpty())
-        return refuse(QStringLiteral("Es fehlt das Archiv. / The archive is missing."));
-    if (positional.size() > 1)
-        return refuse(QStringLiteral("nur ein Archiv auf einmal / one archive at a time"));
+    const std::optional<QString> archive = start.archive(parser, arguments);
+    if (!archive)
+        return start.status();
     if (!parser.isSet(options.output))
-        return refuse(QStringLiteral("Es fehlt die Ausgabedatei (-o DATEI). / The output file (-o FILE) is missing."));
+        return start.refuse(QStringLiteral("Es fehlt die Ausgabedatei (-o DATEI). / The output file (-o FILE) is missing."));
     AskedDays days;
     if (const QString problem = ReadDays(parser, options.from, options.to, days); !problem.isEmpty())
-        return refuse(problem);
+        return start.refuse(problem);
     ExportTarget target;
     if (const QString problem = ReadTarget(parser, options, target); !problem.isEmpty())
-        return refuse(problem);
+        return start.refuse(problem);
 
     PrepareProcessForCommand();
-    const ExportResult result = ExportWithProgress(positional.first(), days, target);
-    return ReportExport(result, executable, target, parser.isSet(options.station));
+    const ExportResult result = ExportWithProgress(*archive, days, target);
+    return ReportExport(result, start.executable(), target, parser.isSet(options.station));
 }
 
 } // namespace tropolux

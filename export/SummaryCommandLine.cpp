@@ -219,32 +219,18 @@ int Summarise(const QString& archive, const Asked& asked, const QString& executa
 
 int RunSummaryCommand(const QStringList& arguments)
 {
-    const QString executable = QFileInfo(arguments.value(0, QStringLiteral("tropolux"))).fileName();
+    CommandStart start(arguments, QStringLiteral("summary"));
     const SummaryOptions options;
     QCommandLineParser parser;
     SetUpParser(parser, options);
-    const auto refuse = [&](const QString& why) {
-        Say(stderr, QStringLiteral("%1 summary: %2").arg(executable, why));
-        Print(stderr, QStringLiteral("„%1 summary --help“ nennt die Optionen. / “%1 summary --help” lists the options.\n")
-                          .arg(PrintableName(executable)));
-        return ExportFailed;
-    };
-    if (!parser.parse(arguments))
-        return refuse(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        Print(stdout, CommandHelpText(parser, executable));
-        return ExportWritten;
-    }
-    const QStringList positional = parser.positionalArguments().mid(1); // without "summary"
-    if (positional.isEmpty())
-        return refuse(QStringLiteral("Es fehlt das Archiv. / The archive is missing."));
-    if (positional.size() > 1)
-        return refuse(QStringLiteral("nur ein Archiv auf einmal / one archive at a time"));
+    const std::optional<QString> archive = start.archive(parser, arguments);
+    if (!archive)
+        return start.status();
     Asked asked;
     if (const QString problem = ReadAsked(parser, options, asked); !problem.isEmpty())
-        return refuse(problem);
+        return start.refuse(problem);
     PrepareProcessForCommand();
-    return Summarise(positional.first(), asked, executable);
+    return Summarise(*archive, asked, start.executable());
 }
 
 } // namespace tropolux
