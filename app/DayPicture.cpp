@@ -470,14 +470,11 @@ void PaintIntensityBars(QPainter& painter, const DayPictureGeometry& g, const Da
     }
 }
 
-// Particles: a step for each interval, broken where the day was dry.
-// An implausible interval's count may lie beyond the panel's top.
-void PaintParticleSteps(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content,
-                        double particleTop)
+// A step for each interval from its start to its end at the height `yOf`
+// gives it, broken where the day was dry or where `yOf` gives none.
+template <class YOf>
+void PaintSteps(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content, YOf yOf)
 {
-    const QRect& particles = g.particlePlot;
-    painter.setPen(QPen(ParticleColour, 1));
-    painter.setClipRect(particles);
     QPolygonF run;
     int runEnd = -1;
     const auto flush = [&] {
@@ -486,18 +483,33 @@ void PaintParticleSteps(QPainter& painter, const DayPictureGeometry& g, const Da
         run.clear();
     };
     for (const CourseInterval& interval : content.course.intervals) {
-        if (interval.startMinute < 0 || !interval.readable) {
+        const std::optional<double> y = interval.startMinute < 0 ? std::nullopt : yOf(interval);
+        if (!y) {
             flush();
             continue;
         }
         if (interval.startMinute != runEnd)
             flush();
-        const double y = ValueY(particles.adjusted(0, 2, 0, -1), interval.particles, particleTop);
-        run << QPointF(g.axis.xOfMinute(interval.startMinute), y)
-            << QPointF(g.axis.xOfMinute(interval.startMinute + IntervalMinutes), y);
+        run << QPointF(g.axis.xOfMinute(interval.startMinute), *y)
+            << QPointF(g.axis.xOfMinute(interval.startMinute + IntervalMinutes), *y);
         runEnd = interval.startMinute + IntervalMinutes;
     }
     flush();
+}
+
+// Particles: a step for each interval, broken where the day was dry.
+// An implausible interval's count may lie beyond the panel's top.
+void PaintParticleSteps(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content,
+                        double particleTop)
+{
+    const QRect& particles = g.particlePlot;
+    painter.setPen(QPen(ParticleColour, 1));
+    painter.setClipRect(particles);
+    PaintSteps(painter, g, content, [&](const CourseInterval& interval) -> std::optional<double> {
+        if (!interval.readable)
+            return std::nullopt;
+        return ValueY(particles.adjusted(0, 2, 0, -1), interval.particles, particleTop);
+    });
     painter.setClipping(false);
 }
 
@@ -559,26 +571,11 @@ void PaintDropSteps(QPainter& painter, const DayPictureGeometry& g, const DayPic
 {
     painter.setPen(QPen(colour, 2));
     painter.setClipRect(plot);
-    QPolygonF run;
-    int runEnd = -1;
-    const auto flush = [&] {
-        if (!run.isEmpty())
-            painter.drawPolyline(run);
-        run.clear();
-    };
-    for (const CourseInterval& interval : content.course.intervals) {
-        if (interval.startMinute < 0 || !interval.drops) {
-            flush();
-            continue;
-        }
-        if (interval.startMinute != runEnd)
-            flush();
-        const double y = ValueY(plot.adjusted(0, 2, 0, -1), value(*interval.drops) - bottom, top - bottom);
-        run << QPointF(g.axis.xOfMinute(interval.startMinute), y)
-            << QPointF(g.axis.xOfMinute(interval.startMinute + IntervalMinutes), y);
-        runEnd = interval.startMinute + IntervalMinutes;
-    }
-    flush();
+    PaintSteps(painter, g, content, [&](const CourseInterval& interval) -> std::optional<double> {
+        if (!interval.drops)
+            return std::nullopt;
+        return ValueY(plot.adjusted(0, 2, 0, -1), value(*interval.drops) - bottom, top - bottom);
+    });
     painter.setClipping(false);
 }
 

@@ -64,6 +64,10 @@ void ArchiveIntervals::skip(ArchiveDay& day, const QByteArray& member, Fault fau
 
 std::vector<const IndexedMember*> ArchiveIntervals::listedMembers(const IndexedDay& dayMembers, ArchiveDay& day) const
 {
+    if (!dayMembers.problem().isEmpty()) {
+        day.skipped << PrintableName(dayMembers.problem());
+        return {};
+    }
     // A day's list holds no more than MaxIntervalFiles names, the first by
     // name (FirstNamesOfTheDay), as the window takes them; members too large
     // to be read are not among them, but named below.
@@ -116,10 +120,6 @@ ArchiveDay ArchiveIntervals::readDay(qsizetype index) const
     ArchiveDay day;
     day.day = days_.at(index);
     const IndexedDay dayMembers = reader_->index().membersOf(day.day);
-    if (!dayMembers.problem().isEmpty()) {
-        day.skipped << PrintableName(dayMembers.problem());
-        return day;
-    }
     const std::vector<const IndexedMember*> members = listedMembers(dayMembers, day);
     day.intervals.reserve(members.size());
     thread_local std::string data;
@@ -133,10 +133,6 @@ ArchiveDay ArchiveIntervals::readDayFigures(qsizetype index) const
     ArchiveDay day;
     day.day = days_.at(index);
     const IndexedDay dayMembers = reader_->index().membersOf(day.day);
-    if (!dayMembers.problem().isEmpty()) {
-        day.skipped << PrintableName(dayMembers.problem());
-        return day;
-    }
     const std::vector<const IndexedMember*> members = listedMembers(dayMembers, day);
     day.heads.reserve(members.size());
     thread_local std::string data;

@@ -76,7 +76,7 @@ public:
 private:
     ArchiveIntervals() = default;
     // The members of the day that the window lists, in start order; the
-    // others are named in `day`.
+    // others are named in `day`, as is a day whose entries no longer read.
     std::vector<const IndexedMember*> listedMembers(const IndexedDay& dayMembers, ArchiveDay& day) const;
     void readMember(const IndexedDay& members, const IndexedMember& member, ArchiveDay& day, std::string& data) const;
     // Notes a member left out: by the printable form of its name, as long
