@@ -180,6 +180,11 @@ FileDialogAnswer::FileDialogAnswer(const QString& answer, const QString& filter)
     poll_.start();
 }
 
+bool WaitUntilActive(QWidget* widget)
+{
+    return QTest::qWaitFor([widget] { return QApplication::activeWindow() == widget->window(); }, 10000);
+}
+
 void ClickDay(DatePicker& picker, QDate day)
 {
     picker.setCurrentPage(day.year(), day.month());

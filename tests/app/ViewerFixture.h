@@ -89,6 +89,12 @@ private:
     QTimer poll_;
 };
 
+// Waits until `widget`'s window is the one that keys go to, up to 10 s.
+// The offscreen platform may call a window active before the application
+// has handled its activation, and QTest::qWaitForWindowActive can take the
+// platform's word; keys and shortcuts follow the application's.
+bool WaitUntilActive(QWidget* widget);
+
 // A user's click on a day of the picker, turning its page first.
 void ClickDay(DatePicker& picker, QDate day);
 // A user's click on entry `row` of the interval list.

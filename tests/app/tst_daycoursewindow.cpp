@@ -113,7 +113,7 @@ int MarkedBar(const QImage& shot, int y)
 void PressKeys(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(WaitUntilActive(&window));
     QTest::keyClick(&window, key, modifiers);
 }
 
@@ -164,7 +164,7 @@ private:
     DayCourseWindow* openDayCourse()
     {
         form_->activateWindow();
-        if (!QTest::qWaitForWindowActive(form_.get()))
+        if (!WaitUntilActive(form_.get()))
             return nullptr;
         QTest::keyClick(form_.get(), Qt::Key_T, Qt::ControlModifier);
         auto* window = form_->findChild<DayCourseWindow*>();

@@ -72,7 +72,7 @@ void PickDay(Form1& form, QDate day)
 void PressKeys(Form1& form, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(WaitUntilActive(&form));
     QTest::keyClick(&form, key, modifiers);
 }
 

@@ -170,7 +170,7 @@ private slots:
 
         // The first focus, and where the tab key takes it: with no archive
         // at hand, to the way to one first.
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(WaitUntilActive(&form));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&form.Klassen()));
         auto* openArchive = form.findChild<QPushButton*>(QStringLiteral("OpenArchiveButton"));
         QVERIFY(openArchive && openArchive->isVisible());
@@ -363,7 +363,7 @@ private slots:
         ViewerFolders folders;
         Form1 form(folders.programFile());
         form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(WaitUntilActive(&form));
         const QString outside = folders.workDir() + QStringLiteral("target.csv");
         folders.writeFile(outside, "kept");
         for (const IntervalSpec& interval : SampleDays())

@@ -115,7 +115,7 @@ private:
     OverviewWindow* openOverview()
     {
         form_->activateWindow();
-        if (!QTest::qWaitForWindowActive(form_.get()))
+        if (!WaitUntilActive(form_.get()))
             return nullptr;
         QTest::keyClick(form_.get(), Qt::Key_U, Qt::ControlModifier);
         auto* window = form_->findChild<OverviewWindow*>();

@@ -67,10 +67,15 @@ public:
         connect(&poll_, &QTimer::timeout, this, [this, objectName, answer] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QDialog*>(widget);
-                if (!dialog || dialog->objectName() != objectName || !dialog->isVisible()
-                    || !QTest::qWaitForWindowActive(dialog))
+                if (!dialog || dialog->objectName() != objectName || !dialog->isVisible())
                     continue;
                 poll_.stop();
+                // A dialog that never takes the keys is closed unanswered,
+                // so that the test fails instead of waiting on it.
+                if (!WaitUntilActive(dialog)) {
+                    dialog->reject();
+                    return;
+                }
                 answered = true;
                 answer(dialog);
                 return;
@@ -215,7 +220,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(WaitUntilActive(&form));
         QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(exportDialog.answered);
         QTRY_COMPARE_WITH_TIMEOUT(messages.texts.size(), 1, 20000);
@@ -253,7 +258,7 @@ private slots:
         MessageCatcher messages;
         Form1 form(folders.programFile());
         form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(WaitUntilActive(&form));
         QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier);
         auto* overview = form.findChild<OverviewWindow*>();
         QVERIFY(overview && QTest::qWaitForWindowExposed(overview));
@@ -323,7 +328,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(WaitUntilActive(&form));
         QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(exportDialog.answered);
         QTRY_COMPARE_WITH_TIMEOUT(messages.texts.size(), 1, 20000);
@@ -406,7 +411,7 @@ private slots:
                  qPrintable(messages.texts.first()));
 
         form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(WaitUntilActive(&form));
         QTest::keyClick(&form, Qt::Key_T, Qt::ControlModifier);
         auto* course = form.findChild<DayCourseWindow*>();
         QVERIFY(course);
