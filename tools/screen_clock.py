@@ -205,6 +205,24 @@ class Screen:
         self.display.flush()
         return sent
 
+    def type_text(self, text):
+        """Types `text` key by key, with Shift where the key map asks for it."""
+        shift = self.display.keysym_to_keycode(XK.string_to_keysym("Shift_L"))
+        names = {"/": "slash", ".": "period", "-": "minus", "_": "underscore", " ": "space", ":": "colon"}
+        for character in text:
+            keysym = XK.string_to_keysym(names.get(character, character))
+            codes = list(self.display.keysym_to_keycodes(keysym))
+            if not keysym or not codes:
+                raise SystemExit(f"screen_clock: no key types {character!r}")
+            code, index = codes[0]
+            if index % 2:
+                xtest.fake_input(self.display, X.KeyPress, shift)
+            xtest.fake_input(self.display, X.KeyPress, code)
+            xtest.fake_input(self.display, X.KeyRelease, code)
+            if index % 2:
+                xtest.fake_input(self.display, X.KeyRelease, shift)
+        self.display.flush()
+
     def click(self, x, y):
         xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
         xtest.fake_input(self.display, X.ButtonPress, 1)
@@ -412,10 +430,11 @@ def click_round(screen, window, point, quiet):
     return (last - sent) * 1000
 
 
-def session_round(screen, tropolux, folder, home, quiet, page, first_day, second_day):
+def session_round(screen, tropolux, folder, home, quiet, page, first_day, second_day, open_archive=None):
     """One viewer's session in `folder`: the first pick, a list click, the
-    day course's opening and its following of a second pick. Gives the
-    figures in ms and the pictures they ended on."""
+    day course's opening and its following of a second pick; then, with
+    `open_archive`, its opening by Ctrl+O. Gives the figures in ms and the
+    pictures they ended on."""
     env = dict(os.environ, HOME=home)
     for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
         env.pop(variable, None)
@@ -453,10 +472,42 @@ def session_round(screen, tropolux, folder, home, quiet, page, first_day, second
                             watch_window=course)
         figures["day_course_follow"] = follow["after_pause"]
         pictures["day_course_follow"] = screen.pixels(course)
-        figures["peak_memory_mb"] = peak_memory_mb(process.pid)
+        if open_archive:
+            figures["open_longest_answer"] = open_round(screen, window, process.pid, open_archive, quiet)
+            pictures["open"] = screen.pixels(window)
     finally:
         end(process)
     return figures, pictures
+
+
+def open_round(screen, window, pid, archive, quiet):
+    """Ctrl+O, the archive's path typed into the file dialog, and Return:
+    the longest wait for an answer of the window from the Return until its
+    pixels are final, in ms."""
+    screen.focus(window)
+    time.sleep(0.2)
+    screen.key("Control_L", "o")
+    dialog, _ = screen.wait_for_window(pid, 10, besides=window)
+    if dialog is None:
+        raise SystemExit("screen_clock: no file dialog after Ctrl+O")
+    screen.settle(dialog, quiet, 10, time.monotonic())
+    screen.focus(dialog)
+    screen.type_text(os.path.abspath(archive))
+    time.sleep(0.2)
+    sent = screen.key("Return")
+    watched = screen.watch(window, quiet, 60, sent, ping=window)
+    if watched.last is None:
+        raise SystemExit("screen_clock: the window never held still after opening an archive")
+    if screen.wait_gone(dialog, 0) is None and dialog_mapped(dialog):
+        raise SystemExit("screen_clock: the file dialog stayed after Return")
+    return watched.longest_answer * 1000
+
+
+def dialog_mapped(window):
+    try:
+        return window.get_attributes().map_state == X.IsViewable
+    except Exception:  # gone
+        return False
 
 
 def grid_round(screen, bare, quiet):
@@ -470,7 +521,7 @@ def grid_round(screen, bare, quiet):
         end(process)
 
 
-def measure_session(tropolux, bare, folder, page, first_day, second_day, rounds, quiet):
+def measure_session(tropolux, bare, folder, page, first_day, second_day, rounds, quiet, open_archive=None):
     """The session's figures of the viewer in `folder`, and a bare grid's
     repaint in turn with them, after one round that calibrates the
     pictures."""
@@ -487,7 +538,7 @@ def measure_session(tropolux, bare, folder, page, first_day, second_day, rounds,
         for index in range(rounds + 1):
             figures["load"].append(os.getloadavg()[0])
             session, pictures = session_round(screen, tropolux, folder, fresh_home(scratch), quiet, page,
-                                              first_day, second_day)
+                                              first_day, second_day, open_archive)
             grid_ms, pictures["grid_click"] = grid_round(screen, bare, quiet)
             if index == 0:
                 references = pictures
@@ -508,8 +559,8 @@ def measure(tropolux, bare, archive_folder, rounds, quiet):
     import tempfile
 
     screen = Screen(os.environ["DISPLAY"])
-    figures = {"startup": [], "startup_bare": [], "alt_a": [], "alt_a_bare": [], "load": [],
-               "startup_other_picture": 0}
+    figures = {"startup": [], "startup_bare": [], "alt_a": [], "alt_a_bare": [], "memory": [], "memory_bare": [],
+               "load": [], "startup_other_picture": 0}
     references = {}
     with tempfile.TemporaryDirectory(prefix="tropolux-clock-") as scratch:
         for index in range(rounds + 1):
@@ -527,6 +578,7 @@ def measure(tropolux, bare, archive_folder, rounds, quiet):
                 if same is False:
                     figures["startup_other_picture"] += 1
                 figures["startup" + name].append(ms)
+                figures["memory" + name].append(peak_memory_mb(process.pid))
                 figures["alt_a" + name].append(gone_round(screen, window, process, ("Alt_L", "a")))
     print(json.dumps(figures))
 
@@ -546,10 +598,11 @@ if __name__ == "__main__":
                         help="time a session instead: a pick of DAY on the picker's first page, which "
                              "shows the month of PAGE, a list click, the day course's opening and its "
                              "following of a pick of SECOND_DAY (ISO dates)")
+    parser.add_argument("--open", metavar="ARCHIVE", help="with --session: then open ARCHIVE by Ctrl+O")
     arguments = parser.parse_args()
     if arguments.session:
         measure_session(arguments.tropolux, arguments.bare_window, arguments.archive_folder,
-                        *arguments.session, arguments.rounds, arguments.quiet)
+                        *arguments.session, arguments.rounds, arguments.quiet, arguments.open)
     elif arguments.overview:
         measure_overview(arguments.tropolux, arguments.archive_folder, arguments.rounds, arguments.quiet)
     else:
