@@ -76,7 +76,7 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
     readingAhead_ = new QFutureWatcher<DayReadAhead>(this);
     connect(readingAhead_, &QFutureWatcherBase::finished, this, [this] {
         if (waitingForReading_ && readingAhead_->future().resultCount() > 0)
-            takeOrReadAgain(readingAhead_->future().result());
+            takeOrReadAgain(readingAhead_->future().takeResult());
         waitingForReading_ = false;
     });
     connect(&form, &Form1::DayFilesReady, this, [this](const QStringList& files) { readAhead(files); });
@@ -145,8 +145,9 @@ bool DayCourseWindow::takeReadAhead()
     if (filesAhead_.isEmpty() || files != filesAhead_)
         return false;
     filesAhead_.clear();
+    // Taken, not copied: a day of counts is a megabyte and more.
     if (readingAhead_->future().isFinished() && readingAhead_->future().resultCount() > 0)
-        takeOrReadAgain(readingAhead_->future().result());
+        takeOrReadAgain(readingAhead_->future().takeResult());
     else
         waitingForReading_ = true;
     return true;
