@@ -7,7 +7,9 @@
 //
 // With --grid as well, it holds a bare grid of 1024 cells where the
 // viewer's chart lies, which a press anywhere in the window paints again
-// in other colours: the yardstick of a click in the interval list.
+// in other colours: the yardstick of a click in the interval list. And
+// Ctrl+T opens a bare window of the day course's size: the yardstick of
+// the day course's opening.
 
 #include <QApplication>
 #include <QKeySequence>
@@ -91,6 +93,15 @@ int main(int argc, char* argv[])
     if (stay) {
         auto* end = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_A), &window);
         QObject::connect(end, &QShortcut::activated, qApp, &QCoreApplication::quit);
+    }
+    if (stay && app.arguments().contains(QStringLiteral("--grid"))) {
+        auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &window);
+        QObject::connect(open, &QShortcut::activated, &window, [&window] {
+            auto* second = new BareWindow(true, false);
+            second->setParent(&window, Qt::Window);
+            second->resize(900, 700);
+            second->show();
+        });
     }
     window.setWindowTitle(QStringLiteral("Tropolux Wettersensor"));
     window.resize(917, 669);

@@ -512,11 +512,24 @@ def dialog_mapped(window):
 
 def grid_round(screen, bare, quiet):
     """The bare window with its grid: a click where the viewer's list lies,
-    until the grid is repainted on the screen, in ms."""
+    until the grid is repainted on the screen; then Ctrl+T, until the bare
+    window of the day course's size it opens holds its picture; in ms,
+    with the grid's picture."""
     env = dict(os.environ)
     _, window, process, _, _ = startup_round(screen, [bare, "--stay", "--grid"], env, None, quiet)
     try:
-        return click_round(screen, window, LIST_ENTRY, quiet), screen.pixels(window)
+        click = click_round(screen, window, LIST_ENTRY, quiet)
+        picture = screen.pixels(window)
+        screen.focus(window)
+        time.sleep(0.2)
+        sent = screen.key("Control_L", "t")
+        second, _ = screen.wait_for_window(process.pid, 10, besides=window)
+        if second is None:
+            raise SystemExit("screen_clock: the bare window opened none after Ctrl+T")
+        last = screen.settle(second, quiet, 30, sent)
+        if last is None:
+            raise SystemExit("screen_clock: the bare second window never held still")
+        return click, (last - sent) * 1000, picture
     finally:
         end(process)
 
@@ -532,14 +545,14 @@ def measure_session(tropolux, bare, folder, page, first_day, second_day, rounds,
     parse = datetime.date.fromisoformat
     page, first_day, second_day = parse(page), parse(first_day), parse(second_day)
     screen = Screen(os.environ["DISPLAY"])
-    figures = {"load": [], "grid_click": [], "other_picture": {}}
+    figures = {"load": [], "grid_click": [], "bare_open": [], "other_picture": {}}
     references = {}
     with tempfile.TemporaryDirectory(prefix="tropolux-clock-") as scratch:
         for index in range(rounds + 1):
             figures["load"].append(os.getloadavg()[0])
             session, pictures = session_round(screen, tropolux, folder, fresh_home(scratch), quiet, page,
                                               first_day, second_day, open_archive)
-            grid_ms, pictures["grid_click"] = grid_round(screen, bare, quiet)
+            grid_ms, open_ms, pictures["grid_click"] = grid_round(screen, bare, quiet)
             if index == 0:
                 references = pictures
                 continue
@@ -549,6 +562,7 @@ def measure_session(tropolux, bare, folder, page, first_day, second_day, rounds,
             for name, value in session.items():
                 figures.setdefault(name, []).append(value)
             figures["grid_click"].append(grid_ms)
+            figures["bare_open"].append(open_ms)
     print(json.dumps(figures))
 
 
