@@ -26,9 +26,42 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace tropolux {
+
+namespace {
+
+// What tells a file written again from the one read: its inode, size and
+// time of change, to the nanosecond.
+using FileStamp = std::array<qint64, 4>;
+
+std::vector<FileStamp> StampsOf(const QString& dataDir, const QStringList& files)
+{
+    std::vector<FileStamp> stamps;
+    stamps.reserve(files.size());
+    for (const QString& file : files) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(dataDir + file).constData(), &status) != 0)
+            stamps.push_back({-1, -1, -1, -1});
+        else
+            stamps.push_back({qint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
+                              qint64(status.st_mtim.tv_nsec)});
+    }
+    return stamps;
+}
+
+} // namespace
+
+// A day read beside the window, with its files as they were when read:
+// a file written again since is read again, as the window opens.
+struct DayReadAhead {
+    std::vector<DayInterval> day;
+    std::vector<FileStamp> stamps;
+};
 
 DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form_(form)
 {
@@ -40,10 +73,10 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
     resize(900, 700);
     geometry_ = LayOutDayPicture(size(), fontMetrics());
 
-    readingAhead_ = new QFutureWatcher<std::vector<DayInterval>>(this);
+    readingAhead_ = new QFutureWatcher<DayReadAhead>(this);
     connect(readingAhead_, &QFutureWatcherBase::finished, this, [this] {
         if (waitingForReading_ && readingAhead_->future().resultCount() > 0)
-            takeDay(readingAhead_->future().result());
+            takeOrReadAgain(readingAhead_->future().takeResult());
         waitingForReading_ = false;
     });
     connect(&form, &Form1::DayFilesReady, this, [this](const QStringList& files) { readAhead(files); });
@@ -78,14 +111,46 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
 void DayCourseWindow::readAhead(const QStringList& files)
 {
     // Reading 288 files takes longer than a frame. Read on another core
-    // while the pick's pause still runs, the day is ready by the time the
-    // main window shows it.
-    if (!isVisible())
-        return;
+    // while the pick's pause still runs, whether the window is open or
+    // not: the day is ready by the time the main window shows it, or the
+    // user asks for its course.
     readingAhead_->cancel();
     filesAhead_ = files;
     waitingForReading_ = false;
-    readingAhead_->setFuture(QtConcurrent::run(ReadDayIntervals, form_.DataDir(), files));
+    readingAhead_->setFuture(QtConcurrent::run([dataDir = form_.DataDir(), files] {
+        // Stamped before the reading: a change during it shows too.
+        DayReadAhead ahead;
+        ahead.stamps = StampsOf(dataDir, files);
+        ahead.day = ReadDayIntervals(dataDir, files);
+        return ahead;
+    }));
+}
+
+void DayCourseWindow::takeOrReadAgain(const DayReadAhead& ahead)
+{
+    QStringList files;
+    for (int i = 1; i <= form_.IntervalCount(); ++i)
+        files << form_.IntervalFiles(i);
+    if (StampsOf(form_.DataDir(), files) == ahead.stamps)
+        takeDay(ahead.day);
+    else
+        readDay();
+}
+
+bool DayCourseWindow::takeReadAhead()
+{
+    QStringList files;
+    for (int i = 1; i <= form_.IntervalCount(); ++i)
+        files << form_.IntervalFiles(i);
+    if (filesAhead_.isEmpty() || files != filesAhead_)
+        return false;
+    filesAhead_.clear();
+    // Taken, not copied: a day of counts is a megabyte and more.
+    if (readingAhead_->future().isFinished() && readingAhead_->future().resultCount() > 0)
+        takeOrReadAgain(readingAhead_->future().takeResult());
+    else
+        waitingForReading_ = true;
+    return true;
 }
 
 void DayCourseWindow::followDay()
@@ -94,22 +159,10 @@ void DayCourseWindow::followDay()
     content_.marked = 0;
     stale_ = true;
     waitingForReading_ = false;
-    if (!isVisible())
+    if (!isVisible() || takeReadAhead())
         return;
-    QStringList files;
-    for (int i = 1; i <= form_.IntervalCount(); ++i)
-        files << form_.IntervalFiles(i);
-    if (!filesAhead_.isEmpty() && files == filesAhead_) {
-        filesAhead_.clear();
-        if (readingAhead_->future().isFinished() && readingAhead_->future().resultCount() > 0)
-            takeDay(readingAhead_->future().result());
-        else
-            waitingForReading_ = true;
-        return;
-    }
-    // Nothing read ahead (the window opened during the pause, or another
-    // archive emptied the list): read after the main window's own paint of
-    // the new day, in the same frame.
+    // Nothing read ahead (another archive emptied the list): read after the
+    // main window's own paint of the new day, in the same frame.
     QTimer::singleShot(0, this, [this] {
         if (stale_ && isVisible())
             readDay();
@@ -175,7 +228,8 @@ void DayCourseWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!stale_)
         return;
-    readDay();
+    if (!takeReadAhead())
+        readDay();
     // What the main window shows when the window opens.
     if (!form_.SpectrumFileStem().isEmpty())
         followInterval(form_.SelectedInterval());
@@ -371,8 +425,16 @@ void AddDayCourseCommand(Form1& form, QWidget& menuHost)
 {
     auto* action = new QAction(QStringLiteral("Tagesverlauf …"), &form);
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    QObject::connect(action, &QAction::triggered, &form, [&form] {
-        auto* window = form.findChild<DayCourseWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto existing = [&form] { return form.findChild<DayCourseWindow*>(QString(), Qt::FindDirectChildrenOnly); };
+    // The window is made, unseen, at the first day picked, so that it reads
+    // each day beside the pick and opens on a day already read. Made during
+    // the signal, it does not hear it itself.
+    QObject::connect(&form, &Form1::DayFilesReady, &form, [&form, existing](const QStringList& files) {
+        if (!existing())
+            (new DayCourseWindow(form))->readAhead(files);
+    });
+    QObject::connect(action, &QAction::triggered, &form, [&form, existing] {
+        DayCourseWindow* window = existing();
         if (!window)
             window = new DayCourseWindow(form);
         window->show();

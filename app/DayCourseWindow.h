@@ -22,6 +22,7 @@ template <typename T> class QFutureWatcher;
 namespace tropolux {
 
 class Form1;
+struct DayReadAhead;
 
 class DayCourseWindow : public QWidget {
     Q_OBJECT
@@ -60,6 +61,10 @@ public:
     // The tool-tip at a point of the window, or the empty text.
     QString toolTipAt(QPoint point) const;
 
+    // Reads the day of `files` beside the window, to be taken when the
+    // main window shows that day or this window opens on it.
+    void readAhead(const QStringList& files);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -70,7 +75,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void readAhead(const QStringList& files);
+    // Takes the day read ahead when it is the main window's day now, or
+    // waits for it; false when what was read ahead is another day.
+    bool takeReadAhead();
+    // The day read ahead, or, when one of its files has been written again
+    // since, the day read now.
+    void takeOrReadAgain(const DayReadAhead& ahead);
     void followDay();
     void readDay();
     void takeDay(const std::vector<DayInterval>& day);
@@ -86,8 +96,9 @@ private:
     // The day must be read again before it is shown.
     bool stale_ = true;
     // The day read beside the window while the pick's pause runs, and its
-    // files; it is taken once the main window has shown that day.
-    QFutureWatcher<std::vector<DayInterval>>* readingAhead_ = nullptr;
+    // files; it is taken once the main window has shown that day, or when
+    // the window opens on it.
+    QFutureWatcher<DayReadAhead>* readingAhead_ = nullptr;
     QStringList filesAhead_;
     bool waitingForReading_ = false;
     DayPictureContent content_;

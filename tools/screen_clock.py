@@ -18,6 +18,32 @@ import time
 
 from Xlib import X, XK, display
 from Xlib.ext import damage, xtest
+from Xlib.protocol import event as xevent
+
+# How often a watched window is asked whether it answers.
+PING_EVERY = 0.002
+
+
+class Watched:
+    """What a watch saw: the first and last damage, and the longest wait for
+    an answer to a ping, in seconds."""
+
+    def __init__(self, since):
+        self.since = since
+        self.first = None
+        self.last_damage = None
+        self.last = None
+        self.longest_answer = 0.0
+
+    def damaged(self, moment):
+        self.first = self.first or moment
+        self.last_damage = moment
+
+    def answered(self, after):
+        self.longest_answer = max(self.longest_answer, after)
+
+    def last_damage_or(self, since):
+        return self.last_damage if self.last_damage is not None else since
 
 
 class Screen:
@@ -27,8 +53,12 @@ class Screen:
             raise SystemExit("screen_clock: the X server lacks DAMAGE or XTEST")
         self.display.damage_query_version()
         self.root = self.display.screen().root
-        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        # Substructure: windows mapped and gone. Structure: the answers to
+        # _NET_WM_PING, which Qt sends to the root with that mask.
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask | X.StructureNotifyMask)
         self.pid_atom = self.display.intern_atom("_NET_WM_PID")
+        self.protocols_atom = self.display.intern_atom("WM_PROTOCOLS")
+        self.ping_atom = self.display.intern_atom("_NET_WM_PING")
         self.display.sync()
 
     # Events
@@ -73,29 +103,76 @@ class Screen:
 
     def settle_times(self, window, quiet, timeout, since):
         """As settle, and before it the time of the first damage."""
+        watched = self.watch(window, quiet, timeout, since)
+        return watched.first or watched.last, watched.last
+
+    def watch(self, window, quiet, timeout, since, not_before=0.0, ping=None, probe=None):
+        """Follows the window's damage from `since` until it has had none
+        for `quiet` seconds, and not before the monotonic time
+        `not_before`: a program that waits on purpose is not yet done.
+
+        With `ping`, that window gets a _NET_WM_PING every PING_EVERY
+        seconds; Qt answers them on the window's thread, so the longest
+        wait for an answer is the longest time that thread did not answer
+        the user. `probe`, when given, is called at every wake-up (at least
+        every PING_EVERY seconds) with the time.
+
+        Gives a Watched; its `last` is None when the window never held
+        still within `timeout`."""
+        watched = Watched(since)
         watch = window.damage_create(damage.DamageReportNonEmpty)
         notify = self.display.extension_event.DamageNotify
-        first = None
-        last = since
+        pings = {}  # serial → time sent
+        serial = 0
+        next_ping = time.monotonic()
         end = time.monotonic() + timeout
+        fd = self.display.fileno()
         try:
-            while time.monotonic() < end:
-                came = False
-                for moment, event in self._events(min(end, time.monotonic() + quiet)):
+            while True:
+                now = time.monotonic()
+                if probe:
+                    probe(now)
+                if ping is not None and now >= next_ping:
+                    serial += 1
+                    self._ping(ping, serial)
+                    pings[serial] = now
+                    next_ping = now + PING_EVERY
+                quiet_end = max(watched.last_damage_or(since) + quiet, not_before)
+                if now >= quiet_end:
+                    watched.last = watched.last_damage_or(since)
+                    break
+                if now >= end:
+                    break
+                wake = min(quiet_end, end, next_ping if ping is not None else end,
+                           now + PING_EVERY if probe else end)
+                if not self.display.pending_events():
+                    select.select([fd], [], [], max(0.0, wake - now))
+                while self.display.pending_events():
+                    event = self.display.next_event()
+                    moment = time.monotonic()
                     if event.type == notify:
                         # Armed again: the next change tells too.
                         self.display.damage_subtract(watch)
                         self.display.flush()
-                        last = moment
-                        first = first or moment
-                        came = True
-                        break
-                if not came:
-                    return first or last, last
-            return first, None
+                        watched.damaged(moment)
+                    elif event.type == X.ClientMessage and event.client_type == self.protocols_atom:
+                        answered = event.data[1][1]
+                        if answered in pings:
+                            watched.answered(moment - pings.pop(answered))
+            # What is still unanswered has waited until now.
+            now = time.monotonic()
+            for sent in pings.values():
+                watched.answered(now - sent)
+            return watched
         finally:
             self.display.damage_destroy(watch)
             self.display.sync()
+
+    def _ping(self, window, serial):
+        message = xevent.ClientMessage(window=window, client_type=self.protocols_atom,
+                                       data=(32, [self.ping_atom, serial, window.id, 0, 0]))
+        window.send_event(message, event_mask=0)
+        self.display.flush()
 
     def wait_gone(self, window, timeout):
         """The time the window is unmapped or destroyed; None when not."""
@@ -108,9 +185,10 @@ class Screen:
     # Input and pixels
 
     def focus(self, window):
+        """The keyboard's focus to the window, with the pointer at its top,
+        away from anything that shows a tool-tip."""
         geometry = window.get_geometry()
-        self.display.xtest_fake_input(X.MotionNotify, x=geometry.x + geometry.width // 2,
-                                      y=geometry.y + geometry.height // 2)
+        self.display.xtest_fake_input(X.MotionNotify, x=geometry.x + geometry.width // 2, y=geometry.y + 4)
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
         self.display.sync()
 
@@ -126,6 +204,24 @@ class Screen:
             xtest.fake_input(self.display, X.KeyRelease, code)
         self.display.flush()
         return sent
+
+    def type_text(self, text):
+        """Types `text` key by key, with Shift where the key map asks for it."""
+        shift = self.display.keysym_to_keycode(XK.string_to_keysym("Shift_L"))
+        names = {"/": "slash", ".": "period", "-": "minus", "_": "underscore", " ": "space", ":": "colon"}
+        for character in text:
+            keysym = XK.string_to_keysym(names.get(character, character))
+            codes = list(self.display.keysym_to_keycodes(keysym))
+            if not keysym or not codes:
+                raise SystemExit(f"screen_clock: no key types {character!r}")
+            code, index = codes[0]
+            if index % 2:
+                xtest.fake_input(self.display, X.KeyPress, shift)
+            xtest.fake_input(self.display, X.KeyPress, code)
+            xtest.fake_input(self.display, X.KeyRelease, code)
+            if index % 2:
+                xtest.fake_input(self.display, X.KeyRelease, shift)
+        self.display.flush()
 
     def click(self, x, y):
         xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
@@ -237,6 +333,225 @@ def measure_overview(tropolux, folder, rounds, quiet):
     print(json.dumps(figures))
 
 
+# The viewer's fixed design, in window pixels: where the user clicks.
+DATE_BUTTON = (80, 646)          # "Datum auswählen"
+LIST_ENTRY = (868, 157)          # the list's third entry or so: another interval than the first
+# The picker's day cells: the centre of the first row's first cell, and the
+# steps between columns and rows (6 rows of 7, Monday first; a month that
+# begins on a Monday shows the week before it in its first row).
+PICKER_FIRST_CELL = (65.5, 448.5)
+PICKER_STEP = (34.25, 31.0)
+# Where the day course is moved once it is measured, off the main window.
+DAY_COURSE_PLACE = (930, 0)
+# The viewer's fixed pause after the extractor has started, in s.
+PICK_PAUSE = 1.0
+
+
+def picker_cell(page, day):
+    """The window pixel of `day`'s cell on the picker's page of month
+    `page` (a date within it)."""
+    import datetime
+
+    first = page.replace(day=1)
+    lead = first.weekday() or 7
+    index = lead + (day - first).days
+    if not 0 <= index < 42:
+        raise SystemExit(f"screen_clock: {day} is not on the picker's page of {first:%B %Y}")
+    row, column = divmod(index, 7)
+    return (round(PICKER_FIRST_CELL[0] + column * PICKER_STEP[0]),
+            round(PICKER_FIRST_CELL[1] + row * PICKER_STEP[1]))
+
+
+def children_of(pid):
+    """The process ids of `pid`'s children, from every thread of it."""
+    found = set()
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/children") as listing:
+                    found.update(int(child) for child in listing.read().split())
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return found
+
+
+def peak_memory_mb(pid):
+    """The process's peak resident memory so far, in MB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return None
+
+
+def origin(screen, window):
+    place = window.translate_coords(screen.root, 0, 0)
+    return -place.x, -place.y
+
+
+def at(screen, window, point):
+    x, y = origin(screen, window)
+    return x + point[0], y + point[1]
+
+
+def pick_round(screen, window, pid, cell, quiet, watch_window=None):
+    """A click on a day of the picker: until the extractor has started,
+    from the end of the fixed pause until the window's pixels are final,
+    and the longest wait for an answer over the whole pick, in ms.
+    `watch_window` is the window whose pixels end the figure (the main
+    window unless given)."""
+    before = children_of(pid)
+    started = []
+
+    def probe(now):
+        if not started and children_of(pid) - before:
+            started.append(now)
+
+    sent = screen.click(*at(screen, window, cell))
+    watched = screen.watch(watch_window or window, quiet, 60, sent, not_before=sent + PICK_PAUSE + 0.05,
+                           ping=window, probe=probe)
+    if watched.last is None:
+        raise SystemExit("screen_clock: the window never held still after a pick")
+    if not started:
+        raise SystemExit("screen_clock: no extractor was started by a pick")
+    return {"started": (started[0] - sent) * 1000,
+            "after_pause": (watched.last - (started[0] + PICK_PAUSE)) * 1000,
+            "longest_answer": watched.longest_answer * 1000}
+
+
+def click_round(screen, window, point, quiet):
+    """A click at the window pixel `point`, until the pixels are final, in ms."""
+    sent = screen.click(*at(screen, window, point))
+    last = screen.settle(window, quiet, 30, sent)
+    if last is None:
+        raise SystemExit("screen_clock: the window never held still after a click")
+    return (last - sent) * 1000
+
+
+def session_round(screen, tropolux, folder, home, quiet, page, first_day, second_day, open_archive=None):
+    """One viewer's session in `folder`: the first pick, a list click, the
+    day course's opening and its following of a second pick; then, with
+    `open_archive`, its opening by Ctrl+O. Gives the figures in ms and the
+    pictures they ended on."""
+    env = dict(os.environ, HOME=home)
+    for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+        env.pop(variable, None)
+    _, window, process, _, _ = startup_round(screen, [tropolux], env, folder, quiet)
+    figures, pictures = {}, {}
+    try:
+        screen.focus(window)
+        click_round(screen, window, DATE_BUTTON, quiet)
+        pick = pick_round(screen, window, process.pid, picker_cell(page, first_day), quiet)
+        figures.update({"pick_" + key: value for key, value in pick.items()})
+        pictures["pick"] = screen.pixels(window)
+
+        figures["list_click"] = click_round(screen, window, LIST_ENTRY, quiet)
+        pictures["list_click"] = screen.pixels(window)
+
+        screen.focus(window)
+        time.sleep(0.2)
+        sent = screen.key("Control_L", "t")
+        course, _ = screen.wait_for_window(process.pid, 10, besides=window)
+        if course is None:
+            raise SystemExit("screen_clock: no day course after Ctrl+T")
+        last = screen.settle(course, quiet, 30, sent)
+        if last is None:
+            raise SystemExit("screen_clock: the day course never held still")
+        figures["day_course_open"] = (last - sent) * 1000
+        pictures["day_course_open"] = screen.pixels(course)
+
+        # Off the main window, so that the picker can be clicked; the list
+        # click has put the picker away. Then the day course follows a pick
+        # of the second day.
+        course.configure(x=DAY_COURSE_PLACE[0], y=DAY_COURSE_PLACE[1])
+        screen.settle(course, quiet, 10, time.monotonic())
+        click_round(screen, window, DATE_BUTTON, quiet)
+        follow = pick_round(screen, window, process.pid, picker_cell(first_day, second_day), quiet,
+                            watch_window=course)
+        figures["day_course_follow"] = follow["after_pause"]
+        pictures["day_course_follow"] = screen.pixels(course)
+        if open_archive:
+            figures["open_longest_answer"] = open_round(screen, window, process.pid, open_archive, quiet)
+            pictures["open"] = screen.pixels(window)
+    finally:
+        end(process)
+    return figures, pictures
+
+
+def open_round(screen, window, pid, archive, quiet):
+    """Ctrl+O, the archive's path typed into the file dialog, and Return:
+    the longest wait for an answer of the window from the Return until its
+    pixels are final, in ms."""
+    screen.focus(window)
+    time.sleep(0.2)
+    screen.key("Control_L", "o")
+    dialog, _ = screen.wait_for_window(pid, 10, besides=window)
+    if dialog is None:
+        raise SystemExit("screen_clock: no file dialog after Ctrl+O")
+    screen.settle(dialog, quiet, 10, time.monotonic())
+    screen.focus(dialog)
+    screen.type_text(os.path.abspath(archive))
+    time.sleep(0.2)
+    sent = screen.key("Return")
+    watched = screen.watch(window, quiet, 60, sent, ping=window)
+    if watched.last is None:
+        raise SystemExit("screen_clock: the window never held still after opening an archive")
+    if screen.wait_gone(dialog, 0) is None and dialog_mapped(dialog):
+        raise SystemExit("screen_clock: the file dialog stayed after Return")
+    return watched.longest_answer * 1000
+
+
+def dialog_mapped(window):
+    try:
+        return window.get_attributes().map_state == X.IsViewable
+    except Exception:  # gone
+        return False
+
+
+def grid_round(screen, bare, quiet):
+    """The bare window with its grid: a click where the viewer's list lies,
+    until the grid is repainted on the screen, in ms."""
+    env = dict(os.environ)
+    _, window, process, _, _ = startup_round(screen, [bare, "--stay", "--grid"], env, None, quiet)
+    try:
+        return click_round(screen, window, LIST_ENTRY, quiet), screen.pixels(window)
+    finally:
+        end(process)
+
+
+def measure_session(tropolux, bare, folder, page, first_day, second_day, rounds, quiet, open_archive=None):
+    """The session's figures of the viewer in `folder`, and a bare grid's
+    repaint in turn with them, after one round that calibrates the
+    pictures."""
+    import datetime
+    import json
+    import tempfile
+
+    parse = datetime.date.fromisoformat
+    page, first_day, second_day = parse(page), parse(first_day), parse(second_day)
+    screen = Screen(os.environ["DISPLAY"])
+    figures = {"load": [], "grid_click": [], "other_picture": {}}
+    references = {}
+    with tempfile.TemporaryDirectory(prefix="tropolux-clock-") as scratch:
+        for index in range(rounds + 1):
+            figures["load"].append(os.getloadavg()[0])
+            session, pictures = session_round(screen, tropolux, folder, fresh_home(scratch), quiet, page,
+                                              first_day, second_day, open_archive)
+            grid_ms, pictures["grid_click"] = grid_round(screen, bare, quiet)
+            if index == 0:
+                references = pictures
+                continue
+            for name, picture in pictures.items():
+                if picture != references[name]:
+                    figures["other_picture"][name] = figures["other_picture"].get(name, 0) + 1
+            for name, value in session.items():
+                figures.setdefault(name, []).append(value)
+            figures["grid_click"].append(grid_ms)
+    print(json.dumps(figures))
+
+
 def measure(tropolux, bare, archive_folder, rounds, quiet):
     """Each figure of the viewer and of its yardstick, round by round in
     turn, after one round that calibrates the pictures."""
@@ -244,8 +559,8 @@ def measure(tropolux, bare, archive_folder, rounds, quiet):
     import tempfile
 
     screen = Screen(os.environ["DISPLAY"])
-    figures = {"startup": [], "startup_bare": [], "alt_a": [], "alt_a_bare": [], "load": [],
-               "startup_other_picture": 0}
+    figures = {"startup": [], "startup_bare": [], "alt_a": [], "alt_a_bare": [], "memory": [], "memory_bare": [],
+               "load": [], "startup_other_picture": 0}
     references = {}
     with tempfile.TemporaryDirectory(prefix="tropolux-clock-") as scratch:
         for index in range(rounds + 1):
@@ -263,6 +578,7 @@ def measure(tropolux, bare, archive_folder, rounds, quiet):
                 if same is False:
                     figures["startup_other_picture"] += 1
                 figures["startup" + name].append(ms)
+                figures["memory" + name].append(peak_memory_mb(process.pid))
                 figures["alt_a" + name].append(gone_round(screen, window, process, ("Alt_L", "a")))
     print(json.dumps(figures))
 
@@ -278,8 +594,16 @@ if __name__ == "__main__":
     parser.add_argument("--quiet", type=float, default=0.3, help="seconds without damage that end a figure")
     parser.add_argument("--overview", action="store_true",
                         help="time Ctrl+U in the archive folder instead, without a bare window")
+    parser.add_argument("--session", nargs=3, metavar=("PAGE", "DAY", "SECOND_DAY"),
+                        help="time a session instead: a pick of DAY on the picker's first page, which "
+                             "shows the month of PAGE, a list click, the day course's opening and its "
+                             "following of a pick of SECOND_DAY (ISO dates)")
+    parser.add_argument("--open", metavar="ARCHIVE", help="with --session: then open ARCHIVE by Ctrl+O")
     arguments = parser.parse_args()
-    if arguments.overview:
+    if arguments.session:
+        measure_session(arguments.tropolux, arguments.bare_window, arguments.archive_folder,
+                        *arguments.session, arguments.rounds, arguments.quiet, arguments.open)
+    elif arguments.overview:
         measure_overview(arguments.tropolux, arguments.archive_folder, arguments.rounds, arguments.quiet)
     else:
         measure(arguments.tropolux, arguments.bare_window, arguments.archive_folder, arguments.rounds,
