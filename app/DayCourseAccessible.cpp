@@ -59,7 +59,8 @@ public:
             return t == QAccessible::Name ? DayCourseColumnName(column) : QString();
         const CourseInterval& interval = window_->course().intervals[row_];
         switch (t) {
-        case QAccessible::Name: return DayCourseCellText(interval, column, SeparatorsOf(QLocale::system()));
+        case QAccessible::Name:
+            return DayCourseCellText(interval, column, SeparatorsOf(QLocale::system()), window_->course().area);
         case QAccessible::Description: return DayCourseCellDescription(interval, column);
         default: return {};
         }
@@ -114,7 +115,7 @@ private:
 
 // The table of the day's intervals. It has no object of its own: the
 // window's interface holds it as its one child. Its children are the cells
-// row by row, child row * 7 + column, as the AT-SPI bridge counts them; the
+// row by row, child row * DayCourseColumnCount + column, as the AT-SPI bridge counts them; the
 // column headers hang from the cells and the table, outside that count.
 class IntervalTable : public QAccessibleInterface, public QAccessibleTableInterface {
 public:
@@ -177,7 +178,8 @@ public:
     {
         if (!window_ || row < 0 || row >= rowCount())
             return {};
-        return DayCourseCellText(window_->course().intervals[row], DayCourseColumn::Start, SeparatorsOf(QLocale::system()));
+        return DayCourseCellText(window_->course().intervals[row], DayCourseColumn::Start, SeparatorsOf(QLocale::system()),
+                                 window_->course().area);
     }
     int columnCount() const override { return Columns; }
     int rowCount() const override { return window_ ? int(window_->course().intervals.size()) : 0; }

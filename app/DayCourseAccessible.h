@@ -3,7 +3,9 @@
 // What a screen reader learns of the day course window, whose bars it
 // cannot see: a table with a row for each interval of the course and the
 // columns start, intensity, amount, sum since midnight, particle count,
-// weather and state ("nicht lesbar", "unplausibel: …"). The interval shown
+// weather, what its drops say (R, its ratio to the intensity, dBZ, Dm, σm,
+// log₁₀ Nw, Nt, LWC and the area they rest on, or why there are none) and
+// state ("nicht lesbar", "unplausibel: …"). The interval shown
 // in the main window is its selected row, and while the window has the
 // keyboard that row has the screen reader's focus, so that each step of the
 // arrow keys is announced.

@@ -186,6 +186,10 @@ void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
     const StationInfo station = RememberedStation(form_.ArchiveName());
     content_.course = BuildDayCourse(day, form_.RefusedMembers(), station.samplingArea);
     content_.station = station.name;
+    // The drops' panels and the interval's N(D) need more height; a window
+    // smaller than that grows.
+    setMinimumSize(DayPictureMinimumWidth,
+                   content_.course.area.isSet() ? DayPictureMinimumHeightWithDrops : DayPictureMinimumHeight);
     geometry_ = LayOutDayPicture(size(), fontMetrics(), content_.course.area.isSet());
     content_.spectrum = SumDaySpectrum(day);
     content_.scale = LogColourScale(content_.spectrum.largestSum);

@@ -47,6 +47,8 @@ public:
     // "YYYYMMDD" of the day shown; empty before a pick.
     const QString& shownDate() const { return content_.date; }
     const DayPictureGeometry& geometryShown() const { return geometry_; }
+    // The marked interval's drops as the table beside the spectrum shows them.
+    IntervalDropTable intervalDropTable() const { return IntervalDropTableOf(content_); }
 
     // The picture as the window shows it, at the window's size.
     QImage picture() const;

@@ -4,6 +4,8 @@
 #include "data/CellNumbering.h"
 #include "chart/ChartPixels.h"
 #include "data/ClassSpans.h"
+#include "data/SamplingArea.h"
+#include "readings/DropReadings.h"
 #include "readings/WeatherCode.h"
 
 #include <QDate>
@@ -38,10 +40,18 @@ const QColor RainRateColour(0xD9, 0x5F, 0x02);
 const QColor ReflectivityColour(0x7B, 0x32, 0x94);
 const QColor DiameterColour(0x1B, 0x9E, 0x77);
 const QColor InterceptColour(0xB8, 0x86, 0x0B);
+// The marked interval's N(D) beside the spectrum.
+const QColor ConcentrationColour(0x08, 0x51, 0x9C);
 
 constexpr int SideMargin = 64;
 constexpr int StripHeight = 12;
 constexpr int SpectrumLegendWidth = 150;
+// The marked interval's table and N(D) beside the spectrum: the column's
+// width, the table's lines (its heading, the eight readings, the area on up
+// to three), and the room left of the plot for its decades' captions.
+constexpr int IntervalColumnWidth = 210;
+constexpr int IntervalTableLines = 12;
+constexpr int ConcentrationLabelWidth = 38;
 
 QColor Rgb(std::uint32_t rgb)
 {
@@ -166,7 +176,16 @@ void DrawImplausible(QPainter& painter, const QRect& box)
     painter.fillRect(box, QBrush(ImplausibleColour, Qt::FDiagPattern));
 }
 
+// How far the last diameter's caption under the N(D) plot, "6 mm", reaches
+// right of its tick: its number stands centred on it, the unit after it.
+int LastDiameterOverhang(const QFontMetrics& metrics)
+{
+    const QString number = QString::number(int(LargestShownDiameterMm()));
+    return metrics.horizontalAdvance(number + QStringLiteral(" mm")) - metrics.horizontalAdvance(number) / 2 + 3;
+}
+
 } // namespace
+
 DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, bool dropPanels)
 {
     DayPictureGeometry geometry;
@@ -178,8 +197,9 @@ DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, boo
         legendWidth += LegendEntryWidth(metrics, name);
     const int legendRows = legendWidth > width + SideMargin ? 2 : 1;
     // The course takes a little less than half of the height; the matrix,
-    // with its many small rows, the rest.
-    const int courseHeight = size.height() * 48 / 100;
+    // with its many small rows, the rest. The drops' two panels and their
+    // captions take a little more of the course's share.
+    const int courseHeight = size.height() * (dropPanels ? 52 : 48) / 100;
     int y = 6;
     geometry.title = QRect(SideMargin, y, width, line + 4);
     // The axis titles, then room for the mark's pointer.
@@ -187,17 +207,22 @@ DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, boo
     const int plots = courseHeight - y - (line + 4) - StripHeight - 4 - legendRows * (line + 6) - line;
     // The particle panel keeps room for its caption and a line under it.
     const int particles = std::max(2 * line + 4, plots * (dropPanels ? 18 : 28) / 100);
-    // The drops' panels take a share each, and a line between them.
+    // The drops' panels take a share each, with a band above each for its
+    // captions, where no step of the day can run through them.
     const int dropPanel = dropPanels ? std::max(2 * line + 4, plots * 20 / 100) : 0;
-    const int dropRoom = dropPanels ? 2 * (dropPanel + 4) : 0;
+    const int dropRoom = dropPanels ? 2 * (dropPanel + 4 + line) : 0;
     geometry.intensityPlot = QRect(SideMargin, y, width, plots - particles - dropRoom);
     y += geometry.intensityPlot.height() + line;
     geometry.particlePlot = QRect(SideMargin, y, width, particles);
     y += geometry.particlePlot.height();
     if (dropPanels) {
         y += 4;
+        geometry.reflectivityCaption = QRect(SideMargin, y, width, line);
+        y += line;
         geometry.reflectivityPlot = QRect(SideMargin, y, width, dropPanel);
         y += dropPanel + 4;
+        geometry.diameterCaption = QRect(SideMargin, y, width, line);
+        y += line;
         geometry.diameterPlot = QRect(SideMargin, y, width, dropPanel);
         y += dropPanel;
     }
@@ -212,8 +237,17 @@ DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, boo
     geometry.spectrumTitle = QRect(SideMargin, y, size.width() - 2 * SideMargin, line + 4);
     y += line + 10;
     const int matrixBottom = size.height() - 2 * (line + 4) - 6;
-    geometry.matrix = QRect(QPoint(SideMargin, y), QPoint(size.width() - SpectrumLegendWidth - 1, matrixBottom));
-    geometry.spectrumLegend = QRect(QPoint(geometry.matrix.right() + 24, y), QPoint(size.width() - 8, matrixBottom));
+    // At the right the marked interval: its table, and under it the plot
+    // of its N(D), with room for the decades' captions on its left, its
+    // caption above and the diameters below.
+    const int intervalLeft = size.width() - 8 - IntervalColumnWidth;
+    geometry.matrix = QRect(QPoint(SideMargin, y), QPoint(intervalLeft - SpectrumLegendWidth - 1, matrixBottom));
+    geometry.spectrumLegend = QRect(QPoint(geometry.matrix.right() + 24, y), QPoint(intervalLeft - 16, matrixBottom));
+    geometry.intervalTable = QRect(intervalLeft, y, IntervalColumnWidth, IntervalTableLines * line + 4);
+    const int plotTop = geometry.intervalTable.bottom() + 1 + 6 + line + 4;
+    const int plotBottom = size.height() - 8 - line - 6;
+    geometry.concentrationPlot = QRect(QPoint(intervalLeft + ConcentrationLabelWidth, plotTop),
+                                       QPoint(size.width() - 8 - LastDiameterOverhang(metrics), std::max(plotTop, plotBottom)));
     return geometry;
 }
 
@@ -255,6 +289,7 @@ void DayPicture::paint(QPainter& painter, QSize size, const DayPictureGeometry& 
     }
     paintCourse(painter, geometry, content);
     paintSpectrum(painter, geometry, content);
+    paintIntervalDrops(painter, geometry, content);
 }
 
 QString ZoneName(const DayPictureContent& content)
@@ -353,6 +388,13 @@ void PaintGrid(QPainter& painter, const DayPictureGeometry& g, const std::vector
     painter.drawRect(particles.adjusted(0, 0, -1, -1));
 }
 
+// The row above the intensity plot that holds its axes' titles, above the
+// mark's pointer.
+QRect AxisTitleRow(const QRect& plot, const QFontMetrics& metrics)
+{
+    return QRect(plot.left(), plot.top() - 11 - metrics.height() - 2, plot.width(), metrics.height() + 2);
+}
+
 // Axis captions: intensity left, the day's sum right, particles left, and
 // the titles above the plot.
 void PaintAxisCaptions(QPainter& painter, const DayPictureGeometry& g, const QFontMetrics& metrics,
@@ -373,12 +415,12 @@ void PaintAxisCaptions(QPainter& painter, const DayPictureGeometry& g, const QFo
         Text(painter, QRect(plot.right() + 6, y - metrics.height() / 2, SideMargin - 8, metrics.height()),
              Qt::AlignLeft | Qt::AlignVCenter, Number(tick));
     }
-    const int titles = plot.top() - 11 - metrics.height() - 2;
+    const QRect titles = AxisTitleRow(plot, metrics);
     painter.setPen(BarColour.darker(130));
-    Text(painter, QRect(plot.left() - SideMargin + 8, titles, plot.width() / 2, metrics.height() + 2),
+    Text(painter, QRect(plot.left() - SideMargin + 8, titles.top(), plot.width() / 2, titles.height()),
          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Intensität (mm/h): Balken"));
     painter.setPen(SumColour);
-    Text(painter, QRect(plot.center().x(), titles, plot.width() / 2 + SideMargin - 8, metrics.height() + 2),
+    Text(painter, QRect(plot.center().x(), titles.top(), plot.width() / 2 + SideMargin - 8, titles.height()),
          Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Linie: Summe seit Mitternacht (mm)"));
     painter.setPen(ParticleColour);
     Text(painter, QRect(0, particles.top() - 2, particles.left() - 6, metrics.height()), Qt::AlignRight | Qt::AlignTop,
@@ -630,15 +672,18 @@ void PaintDropPanels(QPainter& painter, const DayPictureGeometry& g, const QFont
                    [](const DropSizeValues& v) { return v.massWeightedDiameter; });
     PaintDropSteps(painter, g, content, g.diameterPlot, InterceptColour, 0, nwTop,
                    [](const DropSizeValues& v) { return std::log10(v.normalizedIntercept); });
+    // The captions in their bands above the panels, and the rain rate's
+    // between the intensity plot's axis titles: no step runs through them.
     painter.setPen(ReflectivityColour);
-    Text(painter, g.reflectivityPlot.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop,
+    Text(painter, g.reflectivityCaption.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignBottom,
          QStringLiteral("Reflektivität (dBZ), Messfläche %1").arg(content.course.area.text(QLocale().decimalPoint().at(0))));
     painter.setPen(DiameterColour);
-    Text(painter, g.diameterPlot.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Dm (mm)"));
+    Text(painter, g.diameterCaption.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Dm (mm)"));
     painter.setPen(InterceptColour);
-    Text(painter, g.diameterPlot.adjusted(4, 1, -4, 0), Qt::AlignRight | Qt::AlignTop, QStringLiteral("log₁₀ Nw (Nw in mm⁻¹ m⁻³)"));
+    Text(painter, g.diameterCaption.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignBottom,
+         QStringLiteral("log₁₀ Nw (Nw in mm⁻¹ m⁻³)"));
     painter.setPen(RainRateColour);
-    Text(painter, g.intensityPlot.adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignTop,
+    Text(painter, AxisTitleRow(g.intensityPlot, metrics), Qt::AlignHCenter | Qt::AlignVCenter,
          QStringLiteral("Stufen: Regenrate aus den Tropfen (mm/h)"));
 }
 
@@ -796,19 +841,27 @@ QString DropsToolTip(const CourseInterval& interval, const DayPictureContent& co
 {
     if (!content.course.area.isSet())
         return {};
-    const QLocale locale;
-    const QString area = content.course.area.text(locale.decimalPoint().at(0));
+    const QChar decimal = QLocale().decimalPoint().at(0);
+    const QString area = content.course.area.text(decimal);
     if (!interval.drops)
-        return QStringLiteral("\nkeine Tropfen (Messfläche %1)").arg(area);
-    const DropSizeValues& v = *interval.drops;
-    const QString ratio = std::isnan(v.rainRateRatio) ? QStringLiteral("–") : locale.toString(v.rainRateRatio, 'f', 2);
-    return QStringLiteral("\nRegenrate aus den Tropfen: %1 mm/h (%2 × Intensität)\nReflektivität: %3 dBZ\n"
-                          "Dm: %4 mm, σm: %5 mm\nlog₁₀ Nw: %6 (Nw in mm⁻¹ m⁻³)\nNt: %7 m⁻³, LWC: %8 g/m³\n"
+        return QStringLiteral("\n%1 (Messfläche %2)").arg(NoDropsText(), area);
+    const auto text = [&](DropReading reading) { return DropReadingText(*interval.drops, reading, decimal); };
+    return QStringLiteral("\nRegenrate aus den Tropfen: %1 (%2 × Intensität)\nReflektivität: %3\n"
+                          "Dm: %4, σm: %5\nlog₁₀ Nw: %6 (Nw in mm⁻¹ m⁻³)\nNt: %7, LWC: %8\n"
                           "Messfläche %9")
-        .arg(locale.toString(v.rainRate, 'f', 3), ratio, locale.toString(v.reflectivityDbz, 'f', 1),
-             locale.toString(v.massWeightedDiameter, 'f', 2), locale.toString(v.massSpectrumDeviation, 'f', 2),
-             locale.toString(std::log10(v.normalizedIntercept), 'f', 2), locale.toString(v.totalConcentration, 'f', 0),
-             locale.toString(v.liquidWaterContent, 'f', 3), area);
+        .arg(text(DropReading::RainRate), text(DropReading::RainRateRatio), text(DropReading::Reflectivity),
+             text(DropReading::MassWeightedDiameter), text(DropReading::MassSpectrumDeviation),
+             text(DropReading::LogIntercept), text(DropReading::TotalConcentration),
+             text(DropReading::LiquidWaterContent), area);
+}
+
+// "12:00–12:05 MEZ", or in UTC; "??:??" for a time the file did not give.
+QString IntervalTimeText(const CourseInterval& interval, const DayPictureContent& content)
+{
+    const int shift = content.utc ? MinutesPerDay - 60 : 0;
+    const int start = interval.startMinute < 0 ? -1 : (interval.startMinute + shift) % MinutesPerDay;
+    return QStringLiteral("%1–%2 %3")
+        .arg(StartText(start), StartText(start < 0 ? -1 : (start + IntervalMinutes) % MinutesPerDay), ZoneName(content));
 }
 
 } // namespace
@@ -828,11 +881,7 @@ QString DayPicture::toolTipAt(const DayPictureGeometry& g, const DayPictureConte
     if (!hit)
         return {};
     const CourseInterval& interval = content.course.intervals[*hit];
-    const int shift = content.utc ? MinutesPerDay - 60 : 0;
-    const int start = interval.startMinute < 0 ? -1 : (interval.startMinute + shift) % MinutesPerDay;
-    const QString when = QStringLiteral("%1–%2 %3")
-                             .arg(StartText(start), StartText(start < 0 ? -1 : (start + IntervalMinutes) % MinutesPerDay),
-                                  ZoneName(content));
+    const QString when = IntervalTimeText(interval, content);
     if (!interval.readable)
         return when + (interval.listed ? QStringLiteral(": nicht lesbar\n") : QStringLiteral(": nicht lesbar, nicht übernommen\n"))
             + interval.failure;
@@ -849,6 +898,183 @@ QString DayPicture::toolTipAt(const DayPictureGeometry& g, const DayPictureConte
         .arg(code.description.isEmpty() ? QStringLiteral("unbekannt") : code.description)
         .arg(interval.particles)
         .arg(doubt, DropsToolTip(interval, content));
+}
+
+IntervalDropTable IntervalDropTableOf(const DayPictureContent& content)
+{
+    IntervalDropTable table;
+    const CourseInterval* interval = ListedInterval(content.course, content.marked);
+    table.heading = interval ? QStringLiteral("Intervall ") + IntervalTimeText(*interval, content)
+                             : QStringLiteral("Werte des markierten Intervalls");
+    // The area first: without it no interval has values, marked or not.
+    if (!content.course.area.isSet())
+        table.note = NoAreaText();
+    else if (!interval)
+        table.note = QStringLiteral("Kein Intervall markiert");
+    else if (!interval->readable)
+        table.note = QStringLiteral("Intervall nicht lesbar");
+    else if (!interval->drops)
+        table.note = QStringLiteral("Keine Tropfen in diesem Intervall");
+    if (!table.note.isEmpty())
+        return table;
+    const QChar decimal = QLocale().decimalPoint().at(0);
+    for (int i = 0; i < DropReadingCount; ++i) {
+        const DropReading reading = DropReading(i);
+        table.rows.emplace_back(DropReadingLabel(reading), DropReadingText(*interval->drops, reading, decimal));
+    }
+    table.area = content.course.area.text(decimal);
+    table.values = interval->drops;
+    return table;
+}
+
+namespace {
+
+// "10³", "10⁻²": a power of ten as an axis writes it.
+QString PowerOfTen(int exponent)
+{
+    static const char16_t Digits[] = u"⁰¹²³⁴⁵⁶⁷⁸⁹";
+    QString text = QStringLiteral("10");
+    if (exponent < 0)
+        text += QChar(u'⁻');
+    for (const QChar digit : QString::number(std::abs(exponent)))
+        text += QChar(Digits[digit.digitValue()]);
+    return text;
+}
+
+// Heading in bold, then either the one line that says why there are no
+// values or a line for each reading, its label in grey and its value in
+// black, and the area, wrapped where it is long.
+void PaintIntervalTable(QPainter& painter, const QRect& box, const QFontMetrics& metrics, const IntervalDropTable& table)
+{
+    const int line = metrics.height();
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    Text(painter, QRect(box.left(), box.top(), box.width(), line), Qt::AlignLeft | Qt::AlignTop, table.heading);
+    font.setBold(false);
+    painter.setFont(font);
+    int y = box.top() + line + 4;
+    if (!table.note.isEmpty()) {
+        Text(painter, QRect(box.left(), y, box.width(), line), Qt::AlignLeft | Qt::AlignTop, table.note);
+        return;
+    }
+    int labelWidth = 0;
+    for (const auto& [label, value] : table.rows)
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
+    labelWidth += 12;
+    for (const auto& [label, value] : table.rows) {
+        painter.setPen(AxisColour);
+        Text(painter, QRect(box.left(), y, labelWidth, line), Qt::AlignLeft | Qt::AlignTop, label);
+        painter.setPen(Qt::black);
+        Text(painter, QRect(box.left() + labelWidth, y, box.width() - labelWidth, line), Qt::AlignLeft | Qt::AlignTop,
+             value);
+        y += line;
+    }
+    // The area as the last row; a light sheet's is long, and goes on the
+    // lines below, broken after its comma.
+    painter.setPen(AxisColour);
+    Text(painter, QRect(box.left(), y, labelWidth, line), Qt::AlignLeft | Qt::AlignTop, AreaName());
+    painter.setPen(Qt::black);
+    QStringList lines{table.area};
+    int x = box.left() + labelWidth;
+    if (metrics.horizontalAdvance(table.area) > box.right() + 1 - x) {
+        y += line;
+        x = box.left();
+        if (const qsizetype comma = table.area.indexOf(QStringLiteral(", ")); comma > 0)
+            lines = QStringList{table.area.left(comma + 1), table.area.mid(comma + 2)};
+    }
+    for (const QString& text : lines) {
+        Text(painter, QRect(x, y, box.right() + 1 - x, line), Qt::AlignLeft | Qt::AlignTop,
+             metrics.elidedText(text, Qt::ElideRight, box.right() + 1 - x));
+        y += line;
+    }
+}
+
+// N(D) of each diameter class at its centre, on a log axis of whole
+// decades: a line through neighbouring classes with drops, broken where a
+// class has none (no logarithm of 0), and a point on each class, so that a
+// class alone shows too.
+void PaintConcentration(QPainter& painter, const QRect& plot, const QFontMetrics& metrics, const DropSizeValues& values)
+{
+    const std::optional<DecadeRange> decades = LogAxisDecades(values.numberConcentration);
+    if (!decades || plot.height() < metrics.height())
+        return;
+    const double largest = LargestShownDiameterMm();
+    // Three pixels inside the frame, so that a point on a decade's line
+    // shows whole.
+    const QRect inner = plot.adjusted(3, 3, -3, -3);
+    const auto xOf = [&](double mm) { return inner.left() + mm / largest * (inner.width() - 1); };
+    const auto yOf = [&](double log) {
+        return inner.bottom() - (log - decades->lowest) / (decades->highest - decades->lowest) * (inner.height() - 1);
+    };
+    const int line = metrics.height();
+    const int labelLeft = plot.left() - ConcentrationLabelWidth;
+
+    painter.setPen(Qt::black);
+    Text(painter, QRect(labelLeft, plot.top() - line - 4, plot.right() - labelLeft, line), Qt::AlignLeft | Qt::AlignTop,
+         QStringLiteral("N(D) in m⁻³ mm⁻¹"));
+    // A line and a caption at each decade, every second or more where they
+    // would crowd.
+    const int count = decades->highest - decades->lowest;
+    const int step = std::max(1, int(std::ceil(line * count / std::max(1.0, double(inner.height())))));
+    for (int exponent = decades->lowest; exponent <= decades->highest; ++exponent) {
+        const int y = qRound(yOf(exponent));
+        painter.setPen(GridColour);
+        painter.drawLine(plot.left() + 1, y, plot.right() - 1, y);
+        if ((exponent - decades->lowest) % step != 0)
+            continue;
+        painter.setPen(Qt::black);
+        Text(painter, QRect(labelLeft, y - line / 2, ConcentrationLabelWidth - 4, line), Qt::AlignRight | Qt::AlignVCenter,
+             PowerOfTen(exponent));
+    }
+    painter.setPen(AxisColour);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    for (int mm = 0; mm <= int(largest); ++mm) {
+        const int x = qRound(xOf(mm));
+        painter.drawLine(x, plot.bottom(), x, plot.bottom() + 3);
+        if (mm % 2 == 0) {
+            painter.setPen(Qt::black);
+            const QString caption = mm == int(largest) ? QStringLiteral("%1 mm").arg(mm) : QString::number(mm);
+            // The unit hangs to the right of the last number.
+            const int numberWidth = metrics.horizontalAdvance(QString::number(mm));
+            Text(painter, QRect(x - numberWidth / 2, plot.bottom() + 4, metrics.horizontalAdvance(caption) + 2, line),
+                 Qt::AlignLeft | Qt::AlignTop, caption);
+            painter.setPen(AxisColour);
+        }
+    }
+
+    painter.save();
+    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+    painter.setPen(QPen(ConcentrationColour, 2));
+    QPolygonF run;
+    for (int k = 1; k <= ShownDiameterClasses; ++k) {
+        const double n = values.numberConcentration[k - 1];
+        if (!(n > 0)) {
+            if (run.size() > 1)
+                painter.drawPolyline(run);
+            run.clear();
+            continue;
+        }
+        const ClassSpan span = DiameterSpan(k);
+        const QPointF point(xOf((span.Lower + span.Upper) / 2), yOf(std::log10(n)));
+        run << point;
+        painter.fillRect(QRectF(point.x() - 2, point.y() - 2, 5, 5), ConcentrationColour);
+    }
+    if (run.size() > 1)
+        painter.drawPolyline(run);
+    painter.restore();
+}
+
+} // namespace
+
+void DayPicture::paintIntervalDrops(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const IntervalDropTable table = IntervalDropTableOf(content);
+    PaintIntervalTable(painter, g.intervalTable, metrics, table);
+    if (table.values)
+        PaintConcentration(painter, g.concentrationPlot, metrics, *table.values);
 }
 
 } // namespace tropolux

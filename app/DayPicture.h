@@ -15,23 +15,31 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QFontMetrics;
 class QPainter;
 
 namespace tropolux {
 
-// The smallest picture whose captions and cells still have room.
-inline constexpr int DayPictureMinimumWidth = 600;
+// The smallest picture whose captions and cells still have room; with the
+// drops' values, their panels and the plot of an interval's N(D) need more
+// height.
+inline constexpr int DayPictureMinimumWidth = 760;
 inline constexpr int DayPictureMinimumHeight = 520;
+inline constexpr int DayPictureMinimumHeightWithDrops = 640;
 
 // Where the parts of the picture go, in pixels of a picture of a given size.
 struct DayPictureGeometry {
     QRect title;
     QRect intensityPlot; // bars against the left axis, the sum against the right
     QRect particlePlot;
-    // With the drops' values only (else empty): dBZ, and Dm with log₁₀ Nw.
+    // With the drops' values only (else empty): dBZ, and Dm with log₁₀ Nw,
+    // each under a band of its own for its captions.
+    QRect reflectivityCaption;
     QRect reflectivityPlot;
+    QRect diameterCaption;
     QRect diameterPlot;
     QRect hourLabels;
     QRect strip; // the present weather of each interval
@@ -40,6 +48,11 @@ struct DayPictureGeometry {
     QRect spectrumTitle;
     QRect matrix; // the shown cells of the day's spectrum
     QRect spectrumLegend;
+    // Beside the spectrum, the marked interval: the table of its drops'
+    // values, and the plot of its N(D) over the diameter on a log axis (the
+    // plot's area; its captions lie around it).
+    QRect intervalTable;
+    QRect concentrationPlot;
 };
 
 // `dropPanels`: room for the panels of the drops' values below the
@@ -73,6 +86,25 @@ QString DayPictureHint(const DayPictureContent& content);
 // lesbar, Tagessumme 19,9 mm ohne 1 unplausibles".
 QString DayCourseTitle(const DayPictureContent& content);
 
+// The marked interval's drops as the table beside the day's spectrum shows
+// them. The values are the course's (DropSizes, worked out once as the day
+// is read), as the tool-tip and the table for a screen reader give them.
+struct IntervalDropTable {
+    // "Intervall 12:00–12:05 MEZ"; "Werte des markierten Intervalls" while
+    // none is.
+    QString heading;
+    // Why there are no values, in one short line: "Messfläche nicht
+    // gesetzt", "Kein Intervall markiert", "Intervall nicht lesbar",
+    // "Keine Tropfen in diesem Intervall"; empty where there are values.
+    QString note;
+    // Label and value of each of the drops' readings, in DropReading's order.
+    std::vector<std::pair<QString, QString>> rows;
+    QString area; // "54 cm²", the area the values rest on; with the values only
+    // The values, for the line of N(D); only where there is no note.
+    std::optional<DropSizeValues> values;
+};
+IntervalDropTable IntervalDropTableOf(const DayPictureContent& content);
+
 // The interval (index into course.intervals) whose bar, particle step or
 // strip lies under a point, with a little slack for thin bars.
 std::optional<int> IntervalAtPoint(const DayPictureGeometry& geometry, const DayCourse& course, QPoint point);
@@ -103,6 +135,7 @@ public:
 private:
     void paintCourse(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const;
     void paintSpectrum(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const;
+    void paintIntervalDrops(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const;
 
     ChartLayout classes_;
 };

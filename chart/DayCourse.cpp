@@ -140,6 +140,24 @@ double AxisCeiling(double value)
     return 10 * decade;
 }
 
+std::optional<DecadeRange> LogAxisDecades(std::span<const double> values)
+{
+    double smallest = 0, largest = 0;
+    for (const double value : values) {
+        if (!(value > 0) || !std::isfinite(value))
+            continue;
+        smallest = smallest > 0 ? std::min(smallest, value) : value;
+        largest = std::max(largest, value);
+    }
+    if (!(smallest > 0))
+        return std::nullopt;
+    DecadeRange range;
+    // A little slack for a decimal power of ten that a double only nears.
+    range.lowest = int(std::floor(std::log10(smallest) + 1e-9));
+    range.highest = std::max(range.lowest + 1, int(std::ceil(std::log10(largest) - 1e-9)));
+    return range;
+}
+
 std::vector<double> AxisTicks(double top)
 {
     const double decade = std::pow(10.0, std::floor(std::log10(top)));

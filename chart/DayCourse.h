@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tropolux {
@@ -88,6 +89,18 @@ const CourseInterval* ListedInterval(const DayCourse& course, int number);
 // The smallest of 1, 2, 2.5, 5 times a power of ten that is at least
 // `value`, for an axis's top; 1 for values of 0 and below.
 double AxisCeiling(double value);
+
+// The whole decades of a logarithmic axis that shows every positive one of
+// `values`, as exponents of ten: from the decade at or below the smallest
+// to the one at or above the largest, at least one apart (a single value
+// of 40 gives 10¹ to 10²; 10 and 1000 give 10¹ to 10³). Nothing when no
+// value is positive and finite.
+struct DecadeRange {
+    int lowest = 0;
+    int highest = 1;
+    bool operator==(const DecadeRange&) const = default;
+};
+std::optional<DecadeRange> LogAxisDecades(std::span<const double> values);
 
 // The captioned values of an axis from 0 to `top` (an AxisCeiling): five
 // steps, or four where the top is 2 times a power of ten (0, 0.5 … 2), so

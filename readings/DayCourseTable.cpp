@@ -1,5 +1,6 @@
 #include "readings/DayCourseTable.h"
 
+#include "readings/DropReadings.h"
 #include "readings/ReadingsPanel.h"
 #include "readings/SpokenReadings.h"
 
@@ -23,6 +24,31 @@ QString StateText(const CourseInterval& interval)
     return {};
 }
 
+bool IsDropColumn(DayCourseColumn column)
+{
+    return column >= DayCourseColumn::RainRateFromDrops && column <= DayCourseColumn::LiquidWaterContent;
+}
+
+DropReading ReadingOf(DayCourseColumn column)
+{
+    return DropReading(int(column) - int(DayCourseColumn::RainRateFromDrops));
+}
+
+static_assert(int(DayCourseColumn::Area) - int(DayCourseColumn::RainRateFromDrops) == DropReadingCount,
+              "a column for each of the drops' readings");
+
+// A drops' cell of a readable interval: its value, or why it has none.
+QString DropCellText(const CourseInterval& interval, DayCourseColumn column, QChar decimal, const SamplingArea& area)
+{
+    if (!area.isSet())
+        return NoAreaText();
+    if (column == DayCourseColumn::Area)
+        return area.text(decimal);
+    if (!interval.drops)
+        return NoDropsText();
+    return DropReadingText(*interval.drops, ReadingOf(column), decimal);
+}
+
 } // namespace
 
 QString DayCourseColumnName(DayCourseColumn column)
@@ -34,12 +60,15 @@ QString DayCourseColumnName(DayCourseColumn column)
     case DayCourseColumn::SumSinceMidnight: return QStringLiteral("Summe seit Mitternacht");
     case DayCourseColumn::Particles: return QStringLiteral("Partikelzahl");
     case DayCourseColumn::Weather: return QStringLiteral("Wetter");
-    case DayCourseColumn::State: break;
+    case DayCourseColumn::Area: return AreaName();
+    case DayCourseColumn::State: return QStringLiteral("Zustand");
+    default: break;
     }
-    return QStringLiteral("Zustand");
+    return DropReadingName(ReadingOf(column));
 }
 
-QString DayCourseCellText(const CourseInterval& interval, DayCourseColumn column, const RegionalSeparators& separators)
+QString DayCourseCellText(const CourseInterval& interval, DayCourseColumn column, const RegionalSeparators& separators,
+                          const SamplingArea& area)
 {
     switch (column) {
     case DayCourseColumn::Start: return StartText(interval.startMinute);
@@ -57,6 +86,8 @@ QString DayCourseCellText(const CourseInterval& interval, DayCourseColumn column
     case DayCourseColumn::Weather: return SpokenWeather(interval.code, interval.intensity);
     default: break;
     }
+    if (IsDropColumn(column) || column == DayCourseColumn::Area)
+        return DropCellText(interval, column, separators.decimal.isEmpty() ? QLatin1Char('.') : separators.decimal.at(0), area);
     return {};
 }
 

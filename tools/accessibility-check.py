@@ -257,9 +257,10 @@ def last_focus():
 
 
 headers = [table.getColumnDescription(column) for column in range(table.nColumns)] if table is not None else []
-check("the table's columns: start, intensity, amount, sum, particles, weather, state",
+check("the table's columns: start, intensity, amount, sum, particles, weather, the drops' values and area, state",
       headers == ["Beginn (MEZ)", "Intensität", "Menge", "Summe seit Mitternacht", "Partikelzahl", "Wetter",
-                  "Zustand"], ", ".join(headers))
+                  "Regenrate aus den Tropfen", "Verhältnis zur Intensität", "Reflektivität", "Dm", "σm", "log₁₀ Nw",
+                  "Nt", "LWC", "Messfläche", "Zustand"], ", ".join(headers))
 rows = table.nRows if table is not None else 0
 check("a row for each of the five intervals", rows == 5, str(rows))
 landed = focus.wait_for(focus_on_row(1))
@@ -268,10 +269,14 @@ check("the focus lands on the row of the shown interval, 06:05, which is selecte
 
 # Three steps right, the third onto the file that cannot be read, of which
 # the main window's message then tells.
+# No sampling area is set: a readable interval's drops' cells say so; those
+# of the file that cannot be read are empty, as its readings.
+NO_AREA = ["Messfläche nicht gesetzt"] * 9
+UNREAD = [""] * 9
 for key, row, cells in [
-    ("Right", 2, ["06:10", "2,500 mm/h", "0,20 mm", "0,60 mm", "1000", "Leichter Regen (61)", ""]),
-    ("Right", 3, ["06:15", "2,500 mm/h", "0,20 mm", "0,80 mm", "1000", "Leichter Regen (61)", ""]),
-    ("Right", 4, ["06:20", "", "", "0,80 mm", "", "", "nicht lesbar"]),
+    ("Right", 2, ["06:10", "2,500 mm/h", "0,20 mm", "0,60 mm", "1000", "Leichter Regen (61)"] + NO_AREA + [""]),
+    ("Right", 3, ["06:15", "2,500 mm/h", "0,20 mm", "0,80 mm", "1000", "Leichter Regen (61)"] + NO_AREA + [""]),
+    ("Right", 4, ["06:20", "", "", "0,80 mm", "", ""] + UNREAD + ["nicht lesbar"]),
 ]:
     focus.clear()
     xdotool("key", key)

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -138,6 +139,95 @@ QStringList RowOf(QAccessibleTableInterface& table, int row)
     return cells;
 }
 
+// The headers of the drops' columns, between the weather and the state.
+QStringList DropHeaders()
+{
+    return {QStringLiteral("Regenrate aus den Tropfen"), QStringLiteral("Verhältnis zur Intensität"),
+            QStringLiteral("Reflektivität"), QStringLiteral("Dm"), QStringLiteral("σm"), QStringLiteral("log₁₀ Nw"),
+            QStringLiteral("Nt"), QStringLiteral("LWC"), QStringLiteral("Messfläche")};
+}
+
+// The colours of the drops' panels and of the marked interval's N(D).
+const QColor ReflectivityColour(0x7B, 0x32, 0x94);
+const QColor DiameterColour(0x1B, 0x9E, 0x77);
+const QColor InterceptColour(0xB8, 0x86, 0x0B);
+const QColor GridColour(0xE4, 0xE4, 0xE4);
+const QColor ConcentrationColour(0x08, 0x51, 0x9C);
+
+// The pixels of `colour` in `box` of `shot`, column by column: for each
+// x, the rows that have it.
+QMap<int, QList<int>> PixelsOf(const QImage& shot, const QRect& box, const QColor& colour)
+{
+    QMap<int, QList<int>> columns;
+    for (int x = box.left(); x <= box.right(); ++x)
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            if (shot.pixelColor(x, y) == colour)
+                columns[x] << y;
+    return columns;
+}
+
+int CountOf(const QImage& shot, const QRect& box, const QColor& colour)
+{
+    int count = 0;
+    for (const QList<int>& rows : PixelsOf(shot, box, colour))
+        count += int(rows.size());
+    return count;
+}
+
+// A number as the window writes the drops' values: the regional decimal
+// separator, no group separator.
+QString Decimal(double value, int decimals)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
+
+// One class of counts, by its spans as the sensor's classes give them.
+struct DropClass {
+    int velocityClass, diameterClass;
+    double drops;
+    double diameter, width; // centre and width, mm
+    double velocity;        // centre, m/s
+};
+
+// What the formulas make of some classes of drops in one interval of
+// 300 s through a fixed area of `area` m², at the file's `intensity`, in
+// the order the table lists them: R (mm/h), R / intensity, dBZ, Dm (mm),
+// σm (mm), log₁₀ Nw, Nt (m⁻³), LWC (g/m³); and N(D) of each class.
+struct WorkedDrops {
+    double rain, ratio, dbz, dm, sigma, logNw, nt, lwc;
+    QList<double> concentration;
+};
+
+WorkedDrops WorkOut(const QList<DropClass>& classes, double area, double intensity)
+{
+    WorkedDrops w{};
+    double volume = 0, m3 = 0, m4 = 0, m6 = 0;
+    for (const DropClass& c : classes) {
+        const double n = c.drops / (area * 300 * c.velocity * c.width);
+        w.concentration << n;
+        w.nt += n * c.width;
+        volume += c.drops * std::pow(c.diameter, 3);
+        m3 += n * std::pow(c.diameter, 3) * c.width;
+        m4 += n * std::pow(c.diameter, 4) * c.width;
+        m6 += n * std::pow(c.diameter, 6) * c.width;
+    }
+    w.rain = 6 * M_PI * 1e-4 * volume / (area * 300);
+    w.ratio = w.rain / intensity;
+    w.lwc = M_PI / 6 * 1e-3 * m3;
+    w.dbz = 10 * std::log10(m6);
+    w.dm = m4 / m3;
+    double spread = 0;
+    for (int i = 0; i < classes.size(); ++i) {
+        const DropClass& c = classes[i];
+        spread += w.concentration[i] * std::pow(c.diameter, 3) * std::pow(c.diameter - w.dm, 2) * c.width;
+    }
+    w.sigma = std::sqrt(spread / m3);
+    w.logNw = std::log10(std::pow(4, 4) / M_PI * 1e3 * w.lwc / std::pow(w.dm, 4));
+    return w;
+}
+
 int MarkPixels(const QImage& shot, int y)
 {
     int count = 0;
@@ -171,6 +261,38 @@ private:
         if (window && !QTest::qWaitForWindowExposed(window))
             return nullptr;
         return window;
+    }
+
+    // A new archive of `days`: the folders of init() go first, as they set
+    // up and give back the process' surroundings.
+    void restartWith(const QList<IntervalSpec>& days)
+    {
+        form_.reset();
+        folders_.reset();
+        folders_ = std::make_unique<ViewerFolders>();
+        folders_->makeArchive(days);
+        form_ = std::make_unique<Form1>(folders_->programFile());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    // July 3 with drops in `classes` at 12:00, picked, and the day course
+    // open on it; with a fixed sampling area of `area` cm², or none.
+    DayCourseWindow* openDayWithDrops(const QList<DropClass>& classes, std::optional<double> area)
+    {
+        QList<IntervalSpec> days = Days();
+        for (const DropClass& c : classes)
+            days[2].counts.set(c.velocityClass, c.diameterClass, int(c.drops));
+        restartWith(days);
+        if (QTest::currentTestFailed())
+            return nullptr;
+        pick(July3);
+        if (area) {
+            StationInfo station;
+            station.samplingArea = SamplingArea::Fixed(*area);
+            RememberStation(form_->ArchiveName(), station);
+        }
+        return openDayCourse();
     }
 
     // A row near the top of the intensity plot, where only bars and the
@@ -491,9 +613,6 @@ private slots:
                  QStringLiteral("Tagesverlauf 03.07.2009: 6 Intervalle, davon 2 nicht lesbar, Tagessumme 0,4 mm ohne 1 unplausibles"));
     }
 
-    // "Zeiten in UTC" in the context menu: the axis and the tool-tips go
-    // over to UTC (the files' MEZ less an hour), and the choice is kept for
-    // the next run.
     // With the station's sampling area the drops show: the rain rate from
     // them over the bars, panels of dBZ and of Dm with log₁₀ Nw, and their
     // values, worked out by hand here, in an interval's tool-tip.
@@ -556,6 +675,174 @@ private slots:
         QVERIFY(!painted(18 * 60));
     }
 
+    // Beside the spectrum, the marked interval's drops: the table's values
+    // and the screen reader's row, worked out here from the counts by the
+    // formulas, and its N(D) as a line over the diameter classes on a log
+    // axis: a point on each class with drops, joined where classes
+    // neighbour, broken where they do not. While nothing is marked, and for
+    // an interval without drops, the table says so and no line is drawn.
+    void theMarkedIntervalsDropsStandBesideTheSpectrum()
+    {
+        // 12:00: drops of 0.875–1 mm and of 2.25–2.5 mm at 3.2–3.6 m/s, and
+        // of 2.5–3 mm at 3.6–4 m/s.
+        const QList<DropClass> classes{
+            {19, 8, 40, 0.9375, 0.125, 3.4}, {19, 15, 40, 2.375, 0.25, 3.4}, {20, 16, 300, 2.75, 0.5, 3.8}};
+        DayCourseWindow* window = openDayWithDrops(classes, 50);
+        QVERIFY(window);
+        // Room enough that the plot's decades lie far apart.
+        window->resize(1000, 900);
+        QTRY_COMPARE(ShownIn(*window).size(), QSize(1000, 900));
+        const DayPictureGeometry& g = window->geometryShown();
+        const QRect whole(QPoint(0, 0), window->size());
+        // A column of its own right of the spectrum's legend, the plot under
+        // the table, all inside the window.
+        QVERIFY(g.spectrumLegend.right() < g.intervalTable.left());
+        QVERIFY(g.intervalTable.bottom() < g.concentrationPlot.top());
+        QVERIFY(whole.contains(g.intervalTable) && whole.contains(g.concentrationPlot));
+        QVERIFY2(g.concentrationPlot.height() >= 100, qPrintable(QString::number(g.concentrationPlot.height())));
+
+        IntervalDropTable table = window->intervalDropTable();
+        QCOMPARE(table.note, QStringLiteral("Kein Intervall markiert"));
+        QVERIFY(table.rows.empty() && !table.values);
+        QCOMPARE(CountOf(ShownIn(*window), whole, ConcentrationColour), 0);
+
+        ClickListEntry(*form_, 2);
+        QCOMPARE(window->markedInterval(), 3);
+        // Through 50 cm², against the file's 5 mm/h.
+        const WorkedDrops w = WorkOut(classes, 50e-4, 5.0);
+        const QStringList values{Decimal(w.rain, 3) + QStringLiteral(" mm/h"), Decimal(w.ratio, 2),
+                                 Decimal(w.dbz, 1) + QStringLiteral(" dBZ"),  Decimal(w.dm, 2) + QStringLiteral(" mm"),
+                                 Decimal(w.sigma, 2) + QStringLiteral(" mm"), Decimal(w.logNw, 2),
+                                 Decimal(w.nt, 0) + QStringLiteral(" m⁻³"),   Decimal(w.lwc, 3) + QStringLiteral(" g/m³")};
+        const QStringList labels{QStringLiteral("R aus Tropfen"), QStringLiteral("R / Intensität"),
+                                 QStringLiteral("Reflektivität"), QStringLiteral("Dm"), QStringLiteral("σm"),
+                                 QStringLiteral("log₁₀ Nw"), QStringLiteral("Nt"), QStringLiteral("LWC")};
+        table = window->intervalDropTable();
+        QCOMPARE(table.heading, QStringLiteral("Intervall 12:00–12:05 MEZ"));
+        QCOMPARE(table.note, QString());
+        QStringList shownLabels, shownValues;
+        for (const auto& [label, value] : table.rows) {
+            shownLabels << label;
+            shownValues << value;
+        }
+        QCOMPARE(shownLabels, labels);
+        QCOMPARE(shownValues, values);
+        QCOMPARE(table.area, QStringLiteral("50 cm²"));
+        // The screen reader's row of 12:00 says the same, after the weather.
+        QAccessibleInterface* access = TableIn(*window);
+        QVERIFY(access && access->tableInterface());
+        QCOMPARE(RowOf(*access->tableInterface(), 2).mid(6, 9), values + QStringList{QStringLiteral("50 cm²")});
+
+        // The line, on the backing store. The plot's diameter axis runs from
+        // 0 to 6 mm three pixels inside its frame; each class's point stands
+        // at its centre.
+        const QImage shot = ShownIn(*window);
+        const QRect plot = g.concentrationPlot;
+        const QMap<int, QList<int>> line = PixelsOf(shot, plot, ConcentrationColour);
+        QCOMPARE(CountOf(shot, whole, ConcentrationColour), CountOf(shot, plot, ConcentrationColour));
+        const auto xOf = [&](double mm) { return qRound(plot.left() + 3 + mm / 6 * (plot.width() - 7)); };
+        // The middle of the point's rows in the class's centre column.
+        const auto yOf = [&](double mm) {
+            const QList<int> rows = line.value(xOf(mm));
+            return rows.isEmpty() ? -1.0 : (rows.first() + rows.last()) / 2.0;
+        };
+        for (const DropClass& c : classes)
+            QVERIFY2(yOf(c.diameter) >= plot.top() && yOf(c.diameter) <= plot.bottom(), qPrintable(QString::number(c.diameter)));
+        for (int x = xOf(2.375); x <= xOf(2.75); ++x)
+            QVERIFY2(line.contains(x), qPrintable(QStringLiteral("classes 15 and 16 not joined at x = %1").arg(x)));
+        for (int x = xOf(0.9375) + 4; x <= xOf(2.375) - 4; ++x)
+            QVERIFY2(!line.contains(x), qPrintable(QStringLiteral("a line over the classes without drops at x = %1").arg(x)));
+        // Higher N stands higher, by its logarithm: the smallest drops' point
+        // lies between the others where log₁₀ N puts it (a linear axis would
+        // put it at 0.57 of the way).
+        const double n8 = w.concentration[0], n15 = w.concentration[1], n16 = w.concentration[2];
+        QVERIFY(n16 > n8 && n8 > n15);
+        QVERIFY(yOf(2.75) < yOf(0.9375) && yOf(0.9375) < yOf(2.375));
+        const double share = (yOf(0.9375) - yOf(2.75)) / (yOf(2.375) - yOf(2.75));
+        const double logShare = std::log10(n16 / n8) / std::log10(n16 / n15);
+        QVERIFY2(std::abs(share - logShare) < 0.05, qPrintable(QStringLiteral("%1 against %2").arg(share).arg(logShare)));
+
+        // 03:00 had no drops.
+        ClickListEntry(*form_, 0);
+        table = window->intervalDropTable();
+        QCOMPARE(table.heading, QStringLiteral("Intervall 03:00–03:05 MEZ"));
+        QCOMPARE(table.note, QStringLiteral("Keine Tropfen in diesem Intervall"));
+        QVERIFY(table.rows.empty() && !table.values);
+        QCOMPARE(CountOf(ShownIn(*window), whole, ConcentrationColour), 0);
+        QCOMPARE(RowOf(*access->tableInterface(), 0).mid(6, 9),
+                 QStringList(8, QStringLiteral("keine Tropfen")) + QStringList{QStringLiteral("50 cm²")});
+    }
+
+    // Without a sampling area the table beside the spectrum says so in one
+    // line, also for a marked interval full of drops; no N(D) is drawn, not
+    // even its frame, and the screen reader's cells say so too.
+    void withoutAnAreaTheTableSaysSoAndNoLineIsDrawn()
+    {
+        DayCourseWindow* window = openDayWithDrops({{20, 16, 300, 2.75, 0.5, 3.8}}, std::nullopt);
+        QVERIFY(window);
+        ClickListEntry(*form_, 2);
+        QCOMPARE(window->markedInterval(), 3);
+        const IntervalDropTable table = window->intervalDropTable();
+        QCOMPARE(table.heading, QStringLiteral("Intervall 12:00–12:05 MEZ"));
+        QCOMPARE(table.note, QStringLiteral("Messfläche nicht gesetzt"));
+        QVERIFY(table.rows.empty() && !table.values && table.area.isEmpty());
+        const QImage shot = ShownIn(*window);
+        const QRect plot = window->geometryShown().concentrationPlot;
+        QVERIFY(!plot.isEmpty());
+        QCOMPARE(CountOf(shot, QRect(QPoint(0, 0), window->size()), ConcentrationColour), 0);
+        QCOMPARE(CountOf(shot, plot, Qt::white), plot.width() * plot.height());
+        QAccessibleInterface* access = TableIn(*window);
+        QVERIFY(access && access->tableInterface());
+        QCOMPARE(RowOf(*access->tableInterface(), 2).mid(6, 9), QStringList(9, QStringLiteral("Messfläche nicht gesetzt")));
+    }
+
+    // The drops' panels carry their captions in bands above them: inside a
+    // panel there is nothing but its grid and its steps, whatever the
+    // day's values, so that no caption hides a step nor a step a caption.
+    void theDropPanelsCaptionsLieAboveTheirPlots()
+    {
+        // Drops in every interval, the last one at 18:00 far to the right.
+        QList<IntervalSpec> days = Days();
+        for (int i = 0; i < 4; ++i)
+            days[i].counts.set(20, 16, 100 * (i + 1));
+        restartWith(days);
+        pick(July3);
+        StationInfo station;
+        station.samplingArea = SamplingArea::Fixed(50);
+        RememberStation(form_->ArchiveName(), station);
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        const DayPictureGeometry& g = window->geometryShown();
+        const QImage shot = ShownIn(*window);
+        const auto foreign = [&](const QRect& plot, const QList<QColor>& steps) {
+            QStringList found;
+            for (int y = plot.top() + 1; y < plot.bottom(); ++y)
+                for (int x = plot.left() + 1; x < plot.right(); ++x) {
+                    const QColor colour = shot.pixelColor(x, y);
+                    if (colour != Qt::white && colour != GridColour && !steps.contains(colour))
+                        found << QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(colour.name());
+                }
+            return found.mid(0, 5).join(QStringLiteral(", "));
+        };
+        QCOMPARE(foreign(g.reflectivityPlot, {ReflectivityColour}), QString());
+        QCOMPARE(foreign(g.diameterPlot, {DiameterColour, InterceptColour}), QString());
+        // The steps are there, and the captions in their bands.
+        QVERIFY(CountOf(shot, g.reflectivityPlot, ReflectivityColour) > 0);
+        QVERIFY(CountOf(shot, g.diameterPlot, InterceptColour) > 0);
+        QVERIFY(g.reflectivityCaption.bottom() < g.reflectivityPlot.top());
+        QVERIFY(g.diameterCaption.bottom() < g.diameterPlot.top() && g.reflectivityPlot.bottom() < g.diameterCaption.top());
+        const auto ink = [&](const QRect& box) {
+            return box.width() * box.height() - CountOf(shot, box, Qt::white);
+        };
+        const QRect band = g.diameterCaption;
+        QVERIFY(ink(g.reflectivityCaption) > 50);
+        QVERIFY(ink(QRect(band.left(), band.top(), band.width() / 2, band.height())) > 20);
+        QVERIFY(ink(QRect(band.center().x(), band.top(), band.width() / 2, band.height())) > 50);
+    }
+
+    // "Zeiten in UTC" in the context menu: the axis and the tool-tips go
+    // over to UTC (the files' MEZ less an hour), and the choice is kept for
+    // the next run.
     void timesInUtcOnRequest()
     {
         pick(July3);
@@ -605,17 +892,22 @@ private slots:
             headers << cells->columnDescription(column);
         QCOMPARE(headers, (QStringList{QStringLiteral("Beginn (MEZ)"), QStringLiteral("Intensität"), QStringLiteral("Menge"),
                                        QStringLiteral("Summe seit Mitternacht"), QStringLiteral("Partikelzahl"),
-                                       QStringLiteral("Wetter"), QStringLiteral("Zustand")}));
+                                       QStringLiteral("Wetter")}
+                           + DropHeaders() + QStringList{QStringLiteral("Zustand")}));
+        // No sampling area is set: the drops' cells of a readable interval
+        // say so; those of the unreadable one are empty, as its readings.
+        const QStringList noArea(9, QStringLiteral("Messfläche nicht gesetzt"));
+        const QStringList unread(9, QString());
         const QList<QStringList> rows{
-            {"03:00", "5,000 mm/h", "0,10 mm", "0,10 mm", "100", "Leichter Regen (61)", ""},
-            {"06:00", "5,000 mm/h", "0,10 mm", "0,20 mm", "100", "Leichter Schnee (71)", ""},
-            {"12:00", "", "", "0,20 mm", "", "", "nicht lesbar"},
-            {"18:00", "5,000 mm/h", "0,10 mm", "0,30 mm", "100", "Leichter Hagel (89)", ""},
+            QStringList{"03:00", "5,000 mm/h", "0,10 mm", "0,10 mm", "100", "Leichter Regen (61)"} + noArea + QStringList{""},
+            QStringList{"06:00", "5,000 mm/h", "0,10 mm", "0,20 mm", "100", "Leichter Schnee (71)"} + noArea + QStringList{""},
+            QStringList{"12:00", "", "", "0,20 mm", "", ""} + unread + QStringList{"nicht lesbar"},
+            QStringList{"18:00", "5,000 mm/h", "0,10 mm", "0,30 mm", "100", "Leichter Hagel (89)"} + noArea + QStringList{""},
         };
         QCOMPARE(cells->rowCount(), rows.size());
         for (int row = 0; row < rows.size(); ++row)
             QCOMPARE(RowOf(*cells, row), rows[row]);
-        const QString why = cells->cellAt(2, 6)->text(QAccessible::Description);
+        const QString why = cells->cellAt(2, cells->columnCount() - 1)->text(QAccessible::Description);
         QVERIFY2(why.contains(QStringLiteral("Tropolux_20090703120000.csv")) && why.contains(QStringLiteral("fehlerhaft")),
                  qPrintable(why));
         QCOMPARE(cells->cellAt(1, 0)->tableCellInterface()->rowIndex(), 1);

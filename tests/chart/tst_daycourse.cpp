@@ -340,6 +340,44 @@ private slots:
             QVERIFY2(qFuzzyCompare(1 + got[i], 1 + ticks[i]), qPrintable(QString::number(got[i])));
     }
 
+    // The decades of an interval's N(D) axis: from the power of ten at or
+    // below the smallest positive value to the one at or above the
+    // largest, at least one apart; classes without drops (0) have no
+    // logarithm and do not count.
+    void logAxisDecades_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<bool>("some");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+        QTest::newRow("no values") << QList<double>{} << false << 0 << 0;
+        QTest::newRow("only zeros") << QList<double>{0, 0, 0} << false << 0 << 0;
+        QTest::newRow("negative, NaN and infinite") << QList<double>{-5, qQNaN(), qInf()} << false << 0 << 0;
+        QTest::newRow("one value, 40") << QList<double>{0, 40, 0} << true << 1 << 2;
+        QTest::newRow("exactly 10") << QList<double>{10} << true << 1 << 2;
+        QTest::newRow("just below 10") << QList<double>{9.99} << true << 0 << 1;
+        QTest::newRow("just above 10") << QList<double>{10.01} << true << 1 << 2;
+        QTest::newRow("10 and 1000") << QList<double>{1000, 0, 10} << true << 1 << 3;
+        QTest::newRow("0.05 to 3500") << QList<double>{3500, 12, 0.05, 0} << true << -2 << 4;
+        QTest::newRow("below one, 0.001 to 0.002") << QList<double>{0.001, 0.002} << true << -3 << -2;
+        QTest::newRow("zeros among them are left out") << QList<double>{0, 2.5, 0, 250, -1} << true << 0 << 3;
+    }
+
+    void logAxisDecades()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(bool, some);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
+        const std::vector<double> given(values.begin(), values.end());
+        const std::optional<DecadeRange> range = LogAxisDecades(given);
+        QCOMPARE(range.has_value(), some);
+        if (!some)
+            return;
+        QCOMPARE(range->lowest, lowest);
+        QCOMPARE(range->highest, highest);
+    }
+
     void timeAxisPlacesMinutesAndLabelsAsSpaceAllows_data()
     {
         QTest::addColumn<double>("width");
