@@ -237,6 +237,13 @@ DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, boo
     geometry.spectrumTitle = QRect(SideMargin, y, size.width() - 2 * SideMargin, line + 4);
     y += line + 10;
     const int matrixBottom = size.height() - 2 * (line + 4) - 6;
+    if (!dropPanels) {
+        // Without a sampling area there are no drops' values to show: the
+        // spectrum keeps the whole width.
+        geometry.matrix = QRect(QPoint(SideMargin, y), QPoint(size.width() - SpectrumLegendWidth - 1, matrixBottom));
+        geometry.spectrumLegend = QRect(QPoint(geometry.matrix.right() + 24, y), QPoint(size.width() - 8, matrixBottom));
+        return geometry;
+    }
     // At the right the marked interval: its table, and under it the plot
     // of its N(D), with room for the decades' captions on its left, its
     // caption above and the diameters below.
@@ -1070,6 +1077,8 @@ void PaintConcentration(QPainter& painter, const QRect& plot, const QFontMetrics
 
 void DayPicture::paintIntervalDrops(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const
 {
+    if (g.intervalTable.isEmpty())
+        return; // no sampling area, no column for the drops
     const QFontMetrics metrics = painter.fontMetrics();
     const IntervalDropTable table = IntervalDropTableOf(content);
     PaintIntervalTable(painter, g.intervalTable, metrics, table);

@@ -773,24 +773,24 @@ private slots:
                  QStringList(8, QStringLiteral("keine Tropfen")) + QStringList{QStringLiteral("50 cm²")});
     }
 
-    // Without a sampling area the table beside the spectrum says so in one
-    // line, also for a marked interval full of drops; no N(D) is drawn, not
-    // even its frame, and the screen reader's cells say so too.
-    void withoutAnAreaTheTableSaysSoAndNoLineIsDrawn()
+    // Without a sampling area there are no drops' values to show beside
+    // the spectrum: it keeps the window's whole width, no N(D) is drawn,
+    // and the screen reader's cells say why they hold no values.
+    void withoutAnAreaTheSpectrumKeepsTheWidthAndNoLineIsDrawn()
     {
         DayCourseWindow* window = openDayWithDrops({{20, 16, 300, 2.75, 0.5, 3.8}}, std::nullopt);
         QVERIFY(window);
         ClickListEntry(*form_, 2);
         QCOMPARE(window->markedInterval(), 3);
         const IntervalDropTable table = window->intervalDropTable();
-        QCOMPARE(table.heading, QStringLiteral("Intervall 12:00–12:05 MEZ"));
         QCOMPARE(table.note, QStringLiteral("Messfläche nicht gesetzt"));
         QVERIFY(table.rows.empty() && !table.values && table.area.isEmpty());
+        const DayPictureGeometry& g = window->geometryShown();
+        QVERIFY(g.intervalTable.isEmpty() && g.concentrationPlot.isEmpty());
+        QVERIFY2(window->width() - g.spectrumLegend.right() <= 8,
+                 qPrintable(QStringLiteral("legend ends at %1 of %2").arg(g.spectrumLegend.right()).arg(window->width())));
         const QImage shot = ShownIn(*window);
-        const QRect plot = window->geometryShown().concentrationPlot;
-        QVERIFY(!plot.isEmpty());
         QCOMPARE(CountOf(shot, QRect(QPoint(0, 0), window->size()), ConcentrationColour), 0);
-        QCOMPARE(CountOf(shot, plot, Qt::white), plot.width() * plot.height());
         QAccessibleInterface* access = TableIn(*window);
         QVERIFY(access && access->tableInterface());
         QCOMPARE(RowOf(*access->tableInterface(), 2).mid(6, 9), QStringList(9, QStringLiteral("Messfläche nicht gesetzt")));
