@@ -473,6 +473,14 @@ def session_round(screen, tropolux, folder, home, quiet, page, first_day, second
         figures["day_course_follow"] = follow["after_pause"]
         pictures["day_course_follow"] = screen.pixels(course)
         if open_archive:
+            # The day course closed first (Escape), as when the archive's
+            # opening is timed alone.
+            screen.focus(course)
+            time.sleep(0.2)
+            screen.key("Escape")
+            if screen.wait_gone(course, 10) is None:
+                raise SystemExit("screen_clock: the day course stayed after Escape")
+            screen.settle(window, quiet, 10, time.monotonic())
             figures["open_longest_answer"] = open_round(screen, window, process.pid, open_archive, quiet)
             pictures["open"] = screen.pixels(window)
     finally:
