@@ -73,10 +73,10 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
     resize(900, 700);
     geometry_ = LayOutDayPicture(size(), fontMetrics());
 
-    readingAhead_ = new QFutureWatcher<DayReadAhead>(this);
+    readingAhead_ = new QFutureWatcher<std::shared_ptr<const DayReadAhead>>(this);
     connect(readingAhead_, &QFutureWatcherBase::finished, this, [this] {
         if (waitingForReading_ && readingAhead_->future().resultCount() > 0)
-            takeOrReadAgain(readingAhead_->future().takeResult());
+            takeOrReadAgain(readingAhead_->result());
         waitingForReading_ = false;
     });
     connect(&form, &Form1::DayFilesReady, this, [this](const QStringList& files) { readAhead(files); });
@@ -119,20 +119,20 @@ void DayCourseWindow::readAhead(const QStringList& files)
     waitingForReading_ = false;
     readingAhead_->setFuture(QtConcurrent::run([dataDir = form_.DataDir(), files] {
         // Stamped before the reading: a change during it shows too.
-        DayReadAhead ahead;
-        ahead.stamps = StampsOf(dataDir, files);
-        ahead.day = ReadDayIntervals(dataDir, files);
-        return ahead;
+        auto ahead = std::make_shared<DayReadAhead>();
+        ahead->stamps = StampsOf(dataDir, files);
+        ahead->day = ReadDayIntervals(dataDir, files);
+        return std::shared_ptr<const DayReadAhead>(std::move(ahead));
     }));
 }
 
-void DayCourseWindow::takeOrReadAgain(const DayReadAhead& ahead)
+void DayCourseWindow::takeOrReadAgain(const std::shared_ptr<const DayReadAhead>& ahead)
 {
     QStringList files;
     for (int i = 1; i <= form_.IntervalCount(); ++i)
         files << form_.IntervalFiles(i);
-    if (StampsOf(form_.DataDir(), files) == ahead.stamps)
-        takeDay(ahead.day);
+    if (StampsOf(form_.DataDir(), files) == ahead->stamps)
+        takeDay(ahead->day);
     else
         readDay();
 }
@@ -145,9 +145,8 @@ bool DayCourseWindow::takeReadAhead()
     if (filesAhead_.isEmpty() || files != filesAhead_)
         return false;
     filesAhead_.clear();
-    // Taken, not copied: a day of counts is a megabyte and more.
     if (readingAhead_->future().isFinished() && readingAhead_->future().resultCount() > 0)
-        takeOrReadAgain(readingAhead_->future().takeResult());
+        takeOrReadAgain(readingAhead_->result());
     else
         waitingForReading_ = true;
     return true;

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -80,7 +81,7 @@ private:
     bool takeReadAhead();
     // The day read ahead, or, when one of its files has been written again
     // since, the day read now.
-    void takeOrReadAgain(const DayReadAhead& ahead);
+    void takeOrReadAgain(const std::shared_ptr<const DayReadAhead>& ahead);
     void followDay();
     void readDay();
     void takeDay(const std::vector<DayInterval>& day);
@@ -98,7 +99,8 @@ private:
     // The day read beside the window while the pick's pause runs, and its
     // files; it is taken once the main window has shown that day, or when
     // the window opens on it.
-    QFutureWatcher<DayReadAhead>* readingAhead_ = nullptr;
+    // Shared, so that the day is taken from it, not copied.
+    QFutureWatcher<std::shared_ptr<const DayReadAhead>>* readingAhead_ = nullptr;
     QStringList filesAhead_;
     bool waitingForReading_ = false;
     DayPictureContent content_;

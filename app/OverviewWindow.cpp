@@ -358,7 +358,7 @@ OverviewWindow::OverviewWindow(Form1& form) : QWidget(&form, Qt::Window), form_(
     setObjectName(QStringLiteral("Übersicht"));
     setWindowTitle(QStringLiteral("Übersicht"));
     buildControls();
-    watcher_ = new QFutureWatcher<ArchiveFigures>(this);
+    watcher_ = new QFutureWatcher<std::shared_ptr<ArchiveFigures>>(this);
     connect(watcher_, &QFutureWatcherBase::finished, this, [this] { takeFigures(); });
     progressTimer_.setInterval(50);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { showProgress(); });
@@ -503,6 +503,8 @@ void OverviewWindow::readFigures()
     fillFiguresTable();
     fillEventsTable();
     reading_ = std::make_shared<Reading>();
+    // Figures kept from before are shown with the window's first picture,
+    // in one paint.
     if (const std::optional<FileIdentity> identity = FileIdentity::Of(archive)) {
         if (std::optional<CachedFigures> cached = LoadCachedFigures(FiguresCacheFolder(), archive, *identity)) {
             showFigures(std::move(cached->days));
@@ -514,7 +516,8 @@ void OverviewWindow::readFigures()
     status_->setText(QStringLiteral("Lese das Archiv …"));
     // The worker holds the shared counters for as long as it runs.
     watcher_->setFuture(QtConcurrent::run([reading = reading_, archiveReading = form_.ArchiveReading()] {
-        return ReadFigures(archiveReading, &reading->done, &reading->total, &reading->cancelled);
+        return std::make_shared<ArchiveFigures>(
+            ReadFigures(archiveReading, &reading->done, &reading->total, &reading->cancelled));
     }));
     progressTimer_.start();
 }
@@ -533,12 +536,13 @@ void OverviewWindow::takeFigures()
     progress_->hide();
     if (reading_->cancelled || watcher_->future().resultCount() == 0)
         return;
-    ArchiveFigures figures = watcher_->result();
-    if (!figures.read) {
-        status_->setText(figures.failure);
+    // Moved, not copied: five years of figures are megabytes.
+    const std::shared_ptr<ArchiveFigures> figures = watcher_->result();
+    if (!figures->read) {
+        status_->setText(figures->failure);
         return;
     }
-    showFigures(std::move(figures.days));
+    showFigures(std::move(figures->days));
 }
 
 void OverviewWindow::showFigures(std::vector<DayFigures> days)
@@ -554,7 +558,9 @@ void OverviewWindow::showFigures(std::vector<DayFigures> days)
             const QSignalBlocker quiet(yearBox_);
             yearBox_->setRange(days_.begin()->first.year(), days_.rbegin()->first.year());
         }
-        const QDate picked = form_.Calendar1().Value();
+        // The picked day from the main window's own record: asking its
+        // picker would build the picker first, a freeze of its own.
+        const QDate picked = QDate::fromString(form_.SelectedDate(), QStringLiteral("yyyyMMdd"));
         showYear(form_.IntervalCount() > 0 && days_.count(picked) ? picked.year() : days_.rbegin()->first.year());
     } else {
         fillFiguresTable();
@@ -591,17 +597,22 @@ void OverviewWindow::fillFiguresTable()
         rows[std::size_t(month.start.day.month() - 1)] = month.figures;
     for (const SummaryRow& whole : SummaryRows(ofYear, SummaryPeriod::Year))
         rows[12] = whole.figures;
-    for (int row = 0; row < 13; ++row) {
-        const std::optional<RainFigures>& figures = rows[std::size_t(row)];
-        const QStringList texts = figures ? QStringList{MmText(figures->totalMm()), RainDurationText(figures->intervals()),
-                                                         QString::number(rainDays[std::size_t(row)])}
-                                          : QStringList{QString(), QString(), QString()};
-        for (int column = 0; column < 3; ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table_->setItem(row, column, item);
+    {
+        // Each item set would tell the view on its own; it is told once.
+        const QSignalBlocker quiet(table_->model());
+        for (int row = 0; row < 13; ++row) {
+            const std::optional<RainFigures>& figures = rows[std::size_t(row)];
+            const QStringList texts = figures ? QStringList{MmText(figures->totalMm()), RainDurationText(figures->intervals()),
+                                                             QString::number(rainDays[std::size_t(row)])}
+                                              : QStringList{QString(), QString(), QString()};
+            for (int column = 0; column < 3; ++column) {
+                auto* item = new QTableWidgetItem(texts[column]);
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                table_->setItem(row, column, item);
+            }
         }
     }
+    table_->viewport()->update();
 }
 
 void OverviewWindow::fillEventsTable()
@@ -624,6 +635,8 @@ void OverviewWindow::fillEventsTable()
             .arg(time.minute % 60, 2, 10, QLatin1Char('0'));
     };
     events_->setRowCount(int(events.size()));
+    // Each item set would tell the view on its own; it is told once.
+    std::optional<QSignalBlocker> quiet(std::in_place, events_->model());
     for (int row = 0; row < int(events.size()); ++row) {
         const SummaryRow& event = events[std::size_t(row)];
         const QStringList texts = {timeText(event.start), timeText(event.end), RainDurationText(event.figures.intervals()),
@@ -638,6 +651,8 @@ void OverviewWindow::fillEventsTable()
             events_->setItem(row, column, item);
         }
     }
+    quiet.reset();
+    events_->viewport()->update();
     events_->resizeColumnsToContents();
 }
 

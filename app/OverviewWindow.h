@@ -173,7 +173,8 @@ private:
         std::atomic<bool> cancelled = false;
     };
     std::shared_ptr<Reading> reading_;
-    QFutureWatcher<ArchiveFigures>* watcher_ = nullptr;
+    // Shared, so that the figures are moved out of it, not copied.
+    QFutureWatcher<std::shared_ptr<ArchiveFigures>>* watcher_ = nullptr;
     QTimer progressTimer_;
     QString archiveRead_; // the archive whose figures are read or being read
     bool ready_ = false;

@@ -293,7 +293,8 @@ def gone_round(screen, window, process, keys):
 
 def overview_round(screen, tropolux, folder, home, quiet):
     """Ctrl+U in a viewer started in `folder` with `home`: until the
-    overview's first picture, and until its figures are all shown, in ms."""
+    overview's first picture, until its figures are all shown, and the
+    longest time the window did not answer meanwhile, in ms."""
     env = dict(os.environ, HOME=home)
     for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
         env.pop(variable, None)
@@ -305,10 +306,11 @@ def overview_round(screen, tropolux, folder, home, quiet):
         overview, _ = screen.wait_for_window(process.pid, 10, besides=window)
         if overview is None:
             raise SystemExit("screen_clock: no overview after Ctrl+U")
-        first, last = screen.settle_times(overview, quiet, 120, sent)
-        if last is None:
+        watched = screen.watch(overview, quiet, 120, sent, ping=window)
+        if watched.last is None:
             raise SystemExit("screen_clock: the overview never held still")
-        return (first - sent) * 1000, (last - sent) * 1000
+        first = watched.first or watched.last
+        return (first - sent) * 1000, (watched.last - sent) * 1000, watched.longest_answer * 1000
     finally:
         end(process)
 
@@ -320,16 +322,19 @@ def measure_overview(tropolux, folder, rounds, quiet):
     import tempfile
 
     screen = Screen(os.environ["DISPLAY"])
-    figures = {"first_paint": [], "complete": [], "cached_complete": [], "load": []}
+    figures = {"first_paint": [], "complete": [], "longest_answer": [], "cached_complete": [],
+               "cached_longest_answer": [], "load": []}
     with tempfile.TemporaryDirectory(prefix="tropolux-clock-") as scratch:
         for _ in range(rounds):
             figures["load"].append(os.getloadavg()[0])
             home = fresh_home(scratch)
-            first, complete = overview_round(screen, tropolux, folder, home, quiet)
-            _, cached = overview_round(screen, tropolux, folder, home, quiet)
+            first, complete, longest = overview_round(screen, tropolux, folder, home, quiet)
+            _, cached, cached_longest = overview_round(screen, tropolux, folder, home, quiet)
             figures["first_paint"].append(first)
             figures["complete"].append(complete)
+            figures["longest_answer"].append(longest)
             figures["cached_complete"].append(cached)
+            figures["cached_longest_answer"].append(cached_longest)
     print(json.dumps(figures))
 
 
