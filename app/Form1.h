@@ -24,7 +24,6 @@
 
 class QKeyEvent;
 class QFrame;
-class QFileDialog;
 class QLabel;
 class QListWidget;
 template <typename T> class QFutureWatcher;
@@ -278,11 +277,6 @@ private:
     QListWidget* list1_ = nullptr;
     QFrame* noArchivePanel_ = nullptr;
     QLabel* noArchiveNotice_ = nullptr;
-    // Ctrl+O's dialog, made at its first use and kept for the session: Qt
-    // writes a file dialog's own state to disk, with a sync, when the
-    // dialog is destroyed, which would hold the window as the archive
-    // opens.
-    QFileDialog* archiveDialog_ = nullptr;
     QFutureWatcher<ArchiveIndexPointer>* archiveCheck_ = nullptr;
     QPushButton* cmdCalendar_ = nullptr;
     QPushButton* cmdExit_ = nullptr;

@@ -266,20 +266,11 @@ void Form1::closePicker()
 
 void Form1::chooseArchive()
 {
-    if (!archiveDialog_) {
-        archiveDialog_ = new QFileDialog(this, QStringLiteral("Archiv öffnen"), QString(),
-                                         QStringLiteral("Zip-Archive (*.zip *.ZIP);;Alle Dateien (*)"));
-        archiveDialog_->setAcceptMode(QFileDialog::AcceptOpen);
-        archiveDialog_->setFileMode(QFileDialog::ExistingFile);
-    }
-    // Each time in the open archive's folder, with no name typed yet.
-    archiveDialog_->setDirectory(QFileInfo(ArchiveName_).absolutePath());
-    archiveDialog_->selectFile(QString());
-    if (archiveDialog_->exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = archiveDialog_->selectedFiles();
-    if (!chosen.isEmpty() && !chosen.first().isEmpty())
-        OpenArchive(chosen.first());
+    const QString archive = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Archiv öffnen"), QFileInfo(ArchiveName_).absolutePath(),
+        QStringLiteral("Zip-Archive (*.zip *.ZIP);;Alle Dateien (*)"));
+    if (!archive.isEmpty())
+        OpenArchive(archive);
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event)
