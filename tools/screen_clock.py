@@ -355,8 +355,6 @@ PICK_PAUSE = 1.0
 def picker_cell(page, day):
     """The window pixel of `day`'s cell on the picker's page of month
     `page` (a date within it)."""
-    import datetime
-
     first = page.replace(day=1)
     lead = first.weekday() or 7
     index = lead + (day - first).days
