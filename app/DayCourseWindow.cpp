@@ -126,12 +126,17 @@ void DayCourseWindow::readAhead(const QStringList& files)
     }));
 }
 
-void DayCourseWindow::takeOrReadAgain(const std::shared_ptr<const DayReadAhead>& ahead)
+QStringList DayCourseWindow::listedFiles() const
 {
     QStringList files;
     for (int i = 1; i <= form_.IntervalCount(); ++i)
         files << form_.IntervalFiles(i);
-    if (StampsOf(form_.DataDir(), files) == ahead->stamps)
+    return files;
+}
+
+void DayCourseWindow::takeOrReadAgain(const std::shared_ptr<const DayReadAhead>& ahead)
+{
+    if (StampsOf(form_.DataDir(), listedFiles()) == ahead->stamps)
         takeDay(ahead->day);
     else
         readDay();
@@ -139,10 +144,7 @@ void DayCourseWindow::takeOrReadAgain(const std::shared_ptr<const DayReadAhead>&
 
 bool DayCourseWindow::takeReadAhead()
 {
-    QStringList files;
-    for (int i = 1; i <= form_.IntervalCount(); ++i)
-        files << form_.IntervalFiles(i);
-    if (filesAhead_.isEmpty() || files != filesAhead_)
+    if (filesAhead_.isEmpty() || listedFiles() != filesAhead_)
         return false;
     filesAhead_.clear();
     if (readingAhead_->future().isFinished() && readingAhead_->future().resultCount() > 0)
@@ -170,10 +172,7 @@ void DayCourseWindow::followDay()
 
 void DayCourseWindow::readDay()
 {
-    QStringList files;
-    for (int i = 1; i <= form_.IntervalCount(); ++i)
-        files << form_.IntervalFiles(i);
-    std::vector<DayInterval> day = ReadDayIntervals(form_.DataDir(), files);
+    std::vector<DayInterval> day = ReadDayIntervals(form_.DataDir(), listedFiles());
     takeDay(day);
 }
 

@@ -76,6 +76,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The files of the main window's list, as the data folder names them.
+    QStringList listedFiles() const;
     // Takes the day read ahead when it is the main window's day now, or
     // waits for it; false when what was read ahead is another day.
     bool takeReadAhead();
