@@ -433,6 +433,21 @@ def click_round(screen, window, point, quiet):
     return (last - sent) * 1000
 
 
+def key_window_round(screen, window, pid, keys, quiet, what):
+    """The keys to `window`, until the new window of process `pid` they
+    open holds its picture: that window, and the time in ms."""
+    screen.focus(window)
+    time.sleep(0.2)
+    sent = screen.key(*keys)
+    opened, _ = screen.wait_for_window(pid, 10, besides=window)
+    if opened is None:
+        raise SystemExit(f"screen_clock: no window of {what} after " + "+".join(keys))
+    last = screen.settle(opened, quiet, 30, sent)
+    if last is None:
+        raise SystemExit(f"screen_clock: {what} never held still")
+    return opened, (last - sent) * 1000
+
+
 def session_round(screen, tropolux, folder, home, quiet, page, first_day, second_day, open_archive=None):
     """One viewer's session in `folder`: the first pick, a list click, the
     day course's opening and its following of a second pick; then, with
@@ -453,16 +468,8 @@ def session_round(screen, tropolux, folder, home, quiet, page, first_day, second
         figures["list_click"] = click_round(screen, window, LIST_ENTRY, quiet)
         pictures["list_click"] = screen.pixels(window)
 
-        screen.focus(window)
-        time.sleep(0.2)
-        sent = screen.key("Control_L", "t")
-        course, _ = screen.wait_for_window(process.pid, 10, besides=window)
-        if course is None:
-            raise SystemExit("screen_clock: no day course after Ctrl+T")
-        last = screen.settle(course, quiet, 30, sent)
-        if last is None:
-            raise SystemExit("screen_clock: the day course never held still")
-        figures["day_course_open"] = (last - sent) * 1000
+        course, figures["day_course_open"] = key_window_round(screen, window, process.pid, ("Control_L", "t"),
+                                                             quiet, "the day course")
         pictures["day_course_open"] = screen.pixels(course)
 
         # Off the main window, so that the picker can be clicked; the list
@@ -531,16 +538,9 @@ def grid_round(screen, bare, quiet):
     try:
         click = click_round(screen, window, LIST_ENTRY, quiet)
         picture = screen.pixels(window)
-        screen.focus(window)
-        time.sleep(0.2)
-        sent = screen.key("Control_L", "t")
-        second, _ = screen.wait_for_window(process.pid, 10, besides=window)
-        if second is None:
-            raise SystemExit("screen_clock: the bare window opened none after Ctrl+T")
-        last = screen.settle(second, quiet, 30, sent)
-        if last is None:
-            raise SystemExit("screen_clock: the bare second window never held still")
-        return click, (last - sent) * 1000, picture
+        _, opened = key_window_round(screen, window, process.pid, ("Control_L", "t"), quiet,
+                                     "the bare second window")
+        return click, opened, picture
     finally:
         end(process)
 
