@@ -597,22 +597,19 @@ void OverviewWindow::fillFiguresTable()
         rows[std::size_t(month.start.day.month() - 1)] = month.figures;
     for (const SummaryRow& whole : SummaryRows(ofYear, SummaryPeriod::Year))
         rows[12] = whole.figures;
-    {
-        // Each item set would tell the view on its own; it is told once.
-        const QSignalBlocker quiet(table_->model());
-        for (int row = 0; row < 13; ++row) {
-            const std::optional<RainFigures>& figures = rows[std::size_t(row)];
-            const QStringList texts = figures ? QStringList{MmText(figures->totalMm()), RainDurationText(figures->intervals()),
-                                                             QString::number(rainDays[std::size_t(row)])}
-                                              : QStringList{QString(), QString(), QString()};
-            for (int column = 0; column < 3; ++column) {
-                auto* item = new QTableWidgetItem(texts[column]);
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                table_->setItem(row, column, item);
-            }
+    // Thirteen rows: each item tells the view, whose columns follow their
+    // contents.
+    for (int row = 0; row < 13; ++row) {
+        const std::optional<RainFigures>& figures = rows[std::size_t(row)];
+        const QStringList texts = figures ? QStringList{MmText(figures->totalMm()), RainDurationText(figures->intervals()),
+                                                         QString::number(rainDays[std::size_t(row)])}
+                                          : QStringList{QString(), QString(), QString()};
+        for (int column = 0; column < 3; ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table_->setItem(row, column, item);
         }
     }
-    table_->viewport()->update();
 }
 
 void OverviewWindow::fillEventsTable()
@@ -635,7 +632,8 @@ void OverviewWindow::fillEventsTable()
             .arg(time.minute % 60, 2, 10, QLatin1Char('0'));
     };
     events_->setRowCount(int(events.size()));
-    // Each item set would tell the view on its own; it is told once.
+    // Each item set would tell the view on its own; it is told once, and
+    // the columns are fitted to the texts below.
     std::optional<QSignalBlocker> quiet(std::in_place, events_->model());
     for (int row = 0; row < int(events.size()); ++row) {
         const SummaryRow& event = events[std::size_t(row)];
