@@ -132,6 +132,22 @@ private:
         return table && table->item(row, column) ? table->item(row, column)->text() : QStringLiteral("(none)");
     }
 
+    // The cells whose text is wider than their column, and would show cut
+    // off; as "row,column: text".
+    static QStringList CutOff(OverviewWindow& window, const QString& tableName)
+    {
+        QStringList cut;
+        auto* table = window.findChild<QTableWidget*>(tableName);
+        if (!table)
+            return {QStringLiteral("no table %1").arg(tableName)};
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column = 0; column < table->columnCount(); ++column)
+                if (const QTableWidgetItem* item = table->item(row, column);
+                    item && table->fontMetrics().horizontalAdvance(item->text()) > table->columnWidth(column))
+                    cut << QStringLiteral("%1,%2: %3").arg(row).arg(column).arg(item->text());
+        return cut;
+    }
+
     static QPoint CellMiddle(OverviewWindow& window, QDate day)
     {
         return window.calendar().geometryShown().cell(day.year(), day.month(), day.day()).center();
@@ -201,6 +217,37 @@ private slots:
         QCOMPARE(window->year(), 2009);
         QVERIFY(!previous->isEnabled());
         QCOMPARE(Cell(*window, 6, 0), MmText(ExpectedFor(2009, 7).totalMm));
+    }
+
+    // Filled anew for another year, the tables fit their columns to texts
+    // wider than those of the year shown first.
+    void theTablesFitTheirTextsAsTheYearChanges()
+    {
+        // 2010 (shown first, the archive's last year): one small interval.
+        // July 2009: twelve intervals of 80 mm each, 960 mm in all.
+        QList<IntervalSpec> specs;
+        const auto add = [&specs](QDate day, const QString& time, float intensity, float amount) {
+            IntervalRecord record = RecordOf(time + QStringLiteral(":00"), intensity, amount, 61);
+            record.date = day.toString(QStringLiteral("dd.MM.yyyy"));
+            specs << IntervalSpec{QStringLiteral("Tropolux_%1%2%300.csv")
+                                      .arg(day.toString(QStringLiteral("yyyyMMdd")), time.left(2), time.mid(3, 2)),
+                                  record, CountsOf(int(specs.size()))};
+        };
+        for (int i = 0; i < 12; ++i)
+            add(QDate(2009, 7, 3), QStringLiteral("%1:00").arg(10 + i, 2, 10, QLatin1Char('0')), 960.0f, 80.0f);
+        add(QDate(2010, 5, 17), QStringLiteral("14:30"), 1.2f, 0.1f);
+        form_.reset();
+        folders_->makeArchive(specs);
+        form_ = std::make_unique<Form1>(folders_->programFile());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        QCOMPARE(window->year(), 2010);
+        window->showYear(2009);
+        QCOMPARE(Cell(*window, 6, 0), MmText(960.0f));
+        QCOMPARE(CutOff(*window, QStringLiteral("OverviewFigures")), QStringList());
+        QCOMPARE(CutOff(*window, QStringLiteral("OverviewEvents")), QStringList());
     }
 
     void aDaysToolTipTellsItsFigures()
