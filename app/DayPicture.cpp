@@ -186,7 +186,7 @@ int LastDiameterOverhang(const QFontMetrics& metrics)
 
 } // namespace
 
-DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, bool dropPanels)
+DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, bool dropPanels, CourseSpan span)
 {
     DayPictureGeometry geometry;
     const int line = metrics.height();
@@ -231,7 +231,7 @@ DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, boo
     geometry.strip = QRect(SideMargin, y, width, StripHeight);
     y += StripHeight + 4;
     geometry.legend = QRect(SideMargin, y, width + SideMargin, legendRows * (line + 6));
-    geometry.axis = TimeAxis(SideMargin, width);
+    geometry.axis = TimeAxis(SideMargin, width, span.wholeDay() ? span : span.onWholeHours());
 
     y = courseHeight + 6;
     geometry.spectrumTitle = QRect(SideMargin, y, size.width() - 2 * SideMargin, line + 4);
@@ -304,17 +304,54 @@ QString ZoneName(const DayPictureContent& content)
     return content.utc ? QStringLiteral("UTC") : QStringLiteral("MEZ");
 }
 
+namespace {
+
+// A minute of the course, counted from its first day's midnight in MEZ,
+// as the day and the minute of that day in the zone shown.
+struct ShownMoment {
+    QDate day;
+    int minute = 0;
+};
+
+ShownMoment ShownMomentOf(const DayPictureContent& content, int minute)
+{
+    const int shifted = minute - (content.utc ? 60 : 0);
+    const int days = shifted >= 0 ? shifted / MinutesPerDay : -((MinutesPerDay - 1 - shifted) / MinutesPerDay);
+    const QDate first = QDate::fromString(content.date, QStringLiteral("yyyyMMdd"));
+    return {first.addDays(days), shifted - days * MinutesPerDay};
+}
+
+// "20.07.2009 23:55" in the zone shown.
+QString MomentText(const DayPictureContent& content, int minute)
+{
+    const ShownMoment moment = ShownMomentOf(content, minute);
+    return moment.day.toString(QStringLiteral("dd.MM.yyyy ")) + StartText(moment.minute);
+}
+
+// What the sum line adds up from: the day's midnight, or an event's start.
+QString SumSince(const DayPictureContent& content)
+{
+    return content.span.wholeDay() ? QStringLiteral("Mitternacht") : QStringLiteral("Beginn");
+}
+
+} // namespace
+
 QString DayCourseTitle(const DayPictureContent& content)
 {
     const DayCourse& course = content.course;
     const QDate day = QDate::fromString(content.date, QStringLiteral("yyyyMMdd"));
     const qsizetype count = qsizetype(course.intervals.size());
-    QString title = QStringLiteral("Tagesverlauf %1: %2").arg(day.toString(QStringLiteral("dd.MM.yyyy")),
-                                                             count == 1 ? QStringLiteral("1 Intervall")
-                                                                        : QStringLiteral("%1 Intervalle").arg(count));
+    const QString intervals = count == 1 ? QStringLiteral("1 Intervall") : QStringLiteral("%1 Intervalle").arg(count);
+    const bool event = !content.span.wholeDay();
+    QString title = event ? QStringLiteral("Regenereignis %1 – %2 %3: %4")
+                                .arg(MomentText(content, content.span.from), MomentText(content, content.span.to),
+                                     ZoneName(content), intervals)
+                          : QStringLiteral("Tagesverlauf %1: %2").arg(day.toString(QStringLiteral("dd.MM.yyyy")), intervals);
     if (course.unreadable > 0)
         title += QStringLiteral(", davon %1 nicht lesbar").arg(course.unreadable);
-    title += QStringLiteral(", Tagessumme %1 mm").arg(QLocale().toString(double(course.totalMm), 'f', 1));
+    title += QStringLiteral(", %1 %2 mm")
+                 .arg(event ? QStringLiteral("Summe") : QStringLiteral("Tagessumme"),
+                      QLocale().toString(double(course.totalMm), 'f', 1));
     if (course.implausible > 0)
         title += course.implausible == 1 ? QStringLiteral(" ohne 1 unplausibles")
                                          : QStringLiteral(" ohne %1 unplausible").arg(course.implausible);
@@ -385,8 +422,10 @@ void PaintGrid(QPainter& painter, const DayPictureGeometry& g, const std::vector
         const int y = qRound(ValueY(plot, tick, intensityTop));
         painter.drawLine(plot.left(), y, plot.right(), y);
     }
-    for (int hour = 3; hour < 24; hour += 3) {
+    for (const int hour : g.axis.gridLines()) {
         const int x = qRound(g.axis.xOfMinute(hour * 60));
+        if (x <= plot.left() || x >= plot.right())
+            continue; // the frame's
         painter.drawLine(x, plot.top(), x, plot.bottom());
         painter.drawLine(x, particles.top(), x, particles.bottom());
     }
@@ -405,7 +444,8 @@ QRect AxisTitleRow(const QRect& plot, const QFontMetrics& metrics)
 // Axis captions: intensity left, the day's sum right, particles left, and
 // the titles above the plot.
 void PaintAxisCaptions(QPainter& painter, const DayPictureGeometry& g, const QFontMetrics& metrics,
-                       const std::vector<double>& intensityTicks, const CourseTops& tops)
+                       const DayPictureContent& content, const std::vector<double>& intensityTicks,
+                       const CourseTops& tops)
 {
     const QRect& plot = g.intensityPlot;
     const QRect& particles = g.particlePlot;
@@ -428,7 +468,7 @@ void PaintAxisCaptions(QPainter& painter, const DayPictureGeometry& g, const QFo
          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Intensität (mm/h): Balken"));
     painter.setPen(SumColour);
     Text(painter, QRect(plot.center().x(), titles.top(), plot.width() / 2 + SideMargin - 8, titles.height()),
-         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Linie: Summe seit Mitternacht (mm)"));
+         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Linie: Summe seit %1 (mm)").arg(SumSince(content)));
     painter.setPen(ParticleColour);
     Text(painter, QRect(0, particles.top() - 2, particles.left() - 6, metrics.height()), Qt::AlignRight | Qt::AlignTop,
          Number(tops.particles));
@@ -445,18 +485,31 @@ void PaintHourAxis(QPainter& painter, const DayPictureGeometry& g, const QFontMe
     // Under the lowest panel: the particles', or the drops' last one.
     const int bottom = g.hourLabels.top() - 1;
     painter.setPen(AxisColour);
-    for (int hour = 0; hour <= 24; ++hour) {
+    const int grid = axis.gridHours();
+    // A tick each hour while they stand apart, else one at each grid line.
+    const int tickStep = axis.width() * 60 / (axis.span().to - axis.span().from) >= 4 ? 1 : grid;
+    for (int hour = (axis.span().from + 59) / 60; hour * 60 <= axis.span().to; ++hour) {
+        if (hour % tickStep != 0)
+            continue;
         const int x = qRound(axis.xOfMinute(hour * 60));
-        painter.drawLine(x, bottom, x, bottom + (hour % 3 == 0 ? 5 : 3));
+        painter.drawLine(x, bottom, x, bottom + (hour % grid == 0 ? 5 : 3));
     }
     painter.setPen(Qt::black);
     const std::vector<int> hours = axis.labelledHours(metrics.horizontalAdvance(QStringLiteral("24 h")));
     for (const int hour : hours) {
         const int x = qRound(axis.xOfMinute(hour * 60));
-        // The day is the files' MEZ day; in UTC its hours are one less.
-        const int shown = content.utc ? (hour + 23) % 24 : hour;
+        // The day is the files' MEZ day; in UTC its hours are one less. An
+        // event's hours go on past midnight, where the new day's date
+        // stands instead of its 0.
+        QString shown;
+        if (content.span.wholeDay()) {
+            shown = QString::number(content.utc ? (hour + 23) % 24 : hour);
+        } else {
+            const ShownMoment moment = ShownMomentOf(content, hour * 60);
+            shown = moment.minute == 0 ? moment.day.toString(QStringLiteral("dd.MM.")) : QString::number(moment.minute / 60);
+        }
         Text(painter, QRect(x - 30, g.hourLabels.top() + 4, 60, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-             QString::number(shown));
+             shown);
     }
     Text(painter, QRect(0, g.hourLabels.top() + 4, g.hourLabels.left() - 12, metrics.height()),
          Qt::AlignRight | Qt::AlignTop, QStringLiteral("h ") + ZoneName(content));
@@ -569,7 +622,7 @@ void PaintSumLine(QPainter& painter, const DayPictureGeometry& g, const DayPictu
     const QRect& plot = g.intensityPlot;
     QPolygonF sum;
     float before = 0;
-    sum << QPointF(axis.xOfMinute(0), ValueY(plot, 0, sumTop));
+    sum << QPointF(axis.xOfMinute(axis.span().from), ValueY(plot, 0, sumTop));
     for (const CourseInterval& interval : content.course.intervals) {
         if (interval.startMinute < 0 || !interval.readable)
             continue;
@@ -577,7 +630,7 @@ void PaintSumLine(QPainter& painter, const DayPictureGeometry& g, const DayPictu
             << QPointF(axis.xOfMinute(interval.startMinute + IntervalMinutes), ValueY(plot, interval.cumulativeMm, sumTop));
         before = interval.cumulativeMm;
     }
-    sum << QPointF(axis.xOfMinute(MinutesPerDay), ValueY(plot, before, sumTop));
+    sum << QPointF(axis.xOfMinute(axis.span().to), ValueY(plot, before, sumTop));
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(SumColour, 2));
@@ -652,9 +705,10 @@ void PaintDropPanels(QPainter& painter, const DayPictureGeometry& g, const QFont
     const double dbzTop = AxisCeiling(highestDbz), dmTop = AxisCeiling(largestDm), nwTop = AxisCeiling(largestLogNw);
     for (const QRect* plot : {&g.reflectivityPlot, &g.diameterPlot}) {
         painter.setPen(GridColour);
-        for (int hour = 3; hour < 24; hour += 3) {
+        for (const int hour : g.axis.gridLines()) {
             const int x = qRound(g.axis.xOfMinute(hour * 60));
-            painter.drawLine(x, plot->top(), x, plot->bottom());
+            if (x > plot->left() && x < plot->right())
+                painter.drawLine(x, plot->top(), x, plot->bottom());
         }
         painter.setPen(AxisColour);
         painter.drawRect(plot->adjusted(0, 0, -1, -1));
@@ -706,7 +760,7 @@ void DayPicture::paintCourse(QPainter& painter, const DayPictureGeometry& g, con
     PaintTitle(painter, g, content);
     PaintMark(painter, g, content);
     PaintGrid(painter, g, intensityTicks, tops.intensity);
-    PaintAxisCaptions(painter, g, metrics, intensityTicks, tops);
+    PaintAxisCaptions(painter, g, metrics, content, intensityTicks, tops);
     PaintHourAxis(painter, g, metrics, content);
     PaintWeatherStrip(painter, g, content);
     PaintUnreadableGaps(painter, g, content);
@@ -836,8 +890,10 @@ void PaintSpectrum(QPainter& painter, const ChartLayout& classes, const Spectrum
 void DayPicture::paintSpectrum(QPainter& painter, const DayPictureGeometry& g, const DayPictureContent& content) const
 {
     PaintSpectrum(painter, classes_, {g.spectrumTitle, g.matrix, g.spectrumLegend}, content.spectrum, content.scale,
-                  QStringLiteral("Tagesspektrum: Partikel je Klasse, %1").arg(DaySpectrumNote(content.spectrum)),
-                  QStringLiteral("Partikel am Tag"));
+                  QStringLiteral("%1: Partikel je Klasse, %2")
+                      .arg(content.span.wholeDay() ? QStringLiteral("Tagesspektrum") : QStringLiteral("Spektrum des Ereignisses"),
+                           DaySpectrumNote(content.spectrum)),
+                  content.span.wholeDay() ? QStringLiteral("Partikel am Tag") : QStringLiteral("Partikel im Ereignis"));
 }
 
 namespace {
@@ -865,10 +921,13 @@ QString DropsToolTip(const CourseInterval& interval, const DayPictureContent& co
 // "12:00–12:05 MEZ", or in UTC; "??:??" for a time the file did not give.
 QString IntervalTimeText(const CourseInterval& interval, const DayPictureContent& content)
 {
-    const int shift = content.utc ? MinutesPerDay - 60 : 0;
-    const int start = interval.startMinute < 0 ? -1 : (interval.startMinute + shift) % MinutesPerDay;
-    return QStringLiteral("%1–%2 %3")
-        .arg(StartText(start), StartText(start < 0 ? -1 : (start + IntervalMinutes) % MinutesPerDay), ZoneName(content));
+    if (interval.startMinute < 0)
+        return QStringLiteral("%1–%1 %2").arg(StartText(-1), ZoneName(content));
+    const ShownMoment start = ShownMomentOf(content, interval.startMinute);
+    // An event may last days: its intervals carry their date.
+    const QString day = content.span.wholeDay() ? QString() : start.day.toString(QStringLiteral("dd.MM.yyyy "));
+    return QStringLiteral("%1%2–%3 %4")
+        .arg(day, StartText(start.minute), StartText((start.minute + IntervalMinutes) % MinutesPerDay), ZoneName(content));
 }
 
 } // namespace
@@ -897,10 +956,10 @@ QString DayPicture::toolTipAt(const DayPictureGeometry& g, const DayPictureConte
         : QStringLiteral("\nunplausibel, nicht in der Summe: ") + interval.implausible;
     const QLocale locale;
     const WeatherCodeEntry code = WeatherCodeText(interval.code, interval.intensity);
-    return QStringLiteral("%1\nIntensität: %2 mm/h\nMenge: %3 mm\nSumme seit Mitternacht: %4 mm\n"
-                          "Wettercode %5: %6\nPartikelzahl: %7%8%9")
+    return QStringLiteral("%1\nIntensität: %2 mm/h\nMenge: %3 mm\nSumme seit %4: %5 mm\n"
+                          "Wettercode %6: %7\nPartikelzahl: %8%9%10")
         .arg(when, locale.toString(double(interval.intensity), 'f', 3), locale.toString(double(interval.amount), 'f', 3),
-             locale.toString(double(interval.cumulativeMm), 'f', 2))
+             SumSince(content), locale.toString(double(interval.cumulativeMm), 'f', 2))
         .arg(interval.code)
         .arg(code.description.isEmpty() ? QStringLiteral("unbekannt") : code.description)
         .arg(interval.particles)

@@ -57,11 +57,17 @@ struct DayPictureGeometry {
 
 // `dropPanels`: room for the panels of the drops' values below the
 // particles.
-DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, bool dropPanels = false);
+// `span`: the stretch of time the course shows, a day's unless a rain
+// event's, whose axis then runs over its whole hours.
+DayPictureGeometry LayOutDayPicture(QSize size, const QFontMetrics& metrics, bool dropPanels = false,
+                                    CourseSpan span = {});
 
 // What the picture shows.
 struct DayPictureContent {
-    QString date; // "YYYYMMDD" of the day; empty before a pick
+    QString date; // "YYYYMMDD" of the day, or of a rain event's first; empty before a pick
+    // A rain event's start and end, in minutes after that first day's
+    // midnight; the whole day otherwise.
+    CourseSpan span;
     int listed = 0; // the day's entries in the main window's list
     DayCourse course;
     DaySpectrum spectrum;
@@ -83,7 +89,9 @@ QString DayPictureHint(const DayPictureContent& content);
 // The course's heading: the day, its intervals with the unreadable and
 // refused among them, and the sum, saying how many implausible intervals
 // it leaves out: "Tagesverlauf 01.07.2009: 30 Intervalle, davon 2 nicht
-// lesbar, Tagessumme 19,9 mm ohne 1 unplausibles".
+// lesbar, Tagessumme 19,9 mm ohne 1 unplausibles"; for a rain event
+// "Regenereignis 20.07.2009 23:55 – 21.07.2009 00:15 MEZ: 3 Intervalle,
+// Summe 1,6 mm".
 QString DayCourseTitle(const DayPictureContent& content);
 
 // The marked interval's drops as the table beside the day's spectrum shows

@@ -3,6 +3,7 @@
 #include "app/DatePicker.h"
 #include "app/ExportCommands.h"
 #include "app/DayPicture.h"
+#include "app/EventCourseWindow.h"
 #include "app/ExportLoader.h"
 #include "app/Form1.h"
 #include "data/DaySummary.h"
@@ -412,7 +413,7 @@ void OverviewWindow::buildControls()
     events_->setHorizontalHeaderLabels({QStringLiteral("Beginn"), QStringLiteral("Ende"), QStringLiteral("Dauer"),
                                         QStringLiteral("Summe"), QStringLiteral("Spitze")});
     events_->setToolTip(QStringLiteral("Regenereignisse des Jahres: Regen, den weniger als %1 trockene Minuten "
-                                       "trennen; ein Klick wählt den Tag des Beginns.")
+                                       "trennen; ein Klick oder die Eingabetaste zeigt den Verlauf des Ereignisses.")
                             .arg(DefaultEventGapMinutes));
     events_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     events_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -476,10 +477,8 @@ void OverviewWindow::buildControls()
     connect(exportRange_, &QPushButton::clicked, this, [this] {
         ExportDaysOf(form_, calendar_->selectedFrom(), calendar_->selectedTo());
     });
-    connect(events_, &QTableWidget::cellClicked, this, [this](int row, int) {
-        if (const QTableWidgetItem* start = events_->item(row, 0))
-            pickDay(start->data(Qt::UserRole).toDate());
-    });
+    connect(events_, &QTableWidget::cellClicked, this, [this](int row, int) { showEventCourse(row); });
+    connect(events_, &QTableWidget::cellActivated, this, [this](int row, int) { showEventCourse(row); });
 }
 
 void OverviewWindow::showEvent(QShowEvent* event)
@@ -644,8 +643,12 @@ void OverviewWindow::fillEventsTable()
         for (int column = 0; column < texts.size(); ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
             item->setTextAlignment(column < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
-            if (column == 0)
-                item->setData(Qt::UserRole, event.start.day);
+            // The event's start and end, for its course.
+            if (column < 2) {
+                const MezTime& time = column == 0 ? event.start : event.end;
+                item->setData(Qt::UserRole, time.day);
+                item->setData(Qt::UserRole + 1, time.minute);
+            }
             events_->setItem(row, column, item);
         }
     }
@@ -680,6 +683,23 @@ void OverviewWindow::showRange(QDate from, QDate to)
     range_->setText(text);
     exportRange_->setEnabled(true);
     spectrumRange_->setEnabled(true);
+}
+
+void OverviewWindow::showEventCourse(int row)
+{
+    const QTableWidgetItem* start = events_->item(row, 0);
+    const QTableWidgetItem* end = events_->item(row, 1);
+    if (!start || !end)
+        return;
+    auto* window = findChild<EventCourseWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window)
+        window = new EventCourseWindow(this, form_.ArchiveName());
+    window->showSpan(form_.ArchiveReading(),
+                     MezTime{start->data(Qt::UserRole).toDate(), start->data(Qt::UserRole + 1).toInt()},
+                     MezTime{end->data(Qt::UserRole).toDate(), end->data(Qt::UserRole + 1).toInt()});
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 const DayFigures* OverviewWindow::dayFigures(QDate day) const

@@ -150,6 +150,9 @@ private:
     void fillFiguresTable();
     void fillEventsTable();
     void showRange(QDate from, QDate to);
+    // The course of the event in row `row` of the events' table, in a
+    // window beside this one.
+    void showEventCourse(int row);
     void pickDay(QDate day);
 
     Form1& form_;

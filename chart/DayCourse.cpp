@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tropolux {
 
@@ -52,7 +53,7 @@ std::uint32_t WeatherClassColour(WeatherClass weatherClass)
 }
 
 DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<RefusedMember>& refused,
-                         const SamplingArea& area)
+                         const SamplingArea& area, QDate firstDay)
 {
     DayCourse course;
     const bool drops = SamplingAreaProblem(area).isEmpty();
@@ -83,14 +84,16 @@ DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<
         CourseInterval shown;
         shown.listed = false;
         const std::optional<IntervalStart> start = IntervalStartOfName(member.name);
-        shown.startMinute = start ? start->minute : -1;
+        shown.startMinute = !start ? -1
+            : firstDay.isValid()   ? int(firstDay.daysTo(start->day)) * MinutesPerDay + start->minute
+                                   : start->minute;
         shown.failure = QStringLiteral("„%1“: %2").arg(member.name, member.reason);
         course.intervals.push_back(std::move(shown));
     }
     // Refused members take their place by time among the listed ones, which
     // the list already orders by time; those without a time go last.
     const auto startKey = [](const CourseInterval& interval) {
-        return interval.startMinute < 0 ? MinutesPerDay : interval.startMinute;
+        return interval.startMinute < 0 ? std::numeric_limits<int>::max() : interval.startMinute;
     };
     std::stable_sort(course.intervals.begin(), course.intervals.end(),
                      [&](const CourseInterval& a, const CourseInterval& b) { return startKey(a) < startKey(b); });
@@ -169,20 +172,47 @@ std::vector<double> AxisTicks(double top)
     return ticks;
 }
 
+CourseSpan CourseSpan::onWholeHours() const
+{
+    // A span starts at or after its first midnight.
+    const int first = std::max(0, from) / 60;
+    const int last = std::max(first + 1, (std::max(0, to) + 59) / 60);
+    return {first * 60, last * 60};
+}
+
+int TimeAxis::gridHours() const
+{
+    const double hours = minutes() / 60;
+    for (const int step : {1, 2, 3, 6, 12})
+        if (hours / step <= 8)
+            return step;
+    return 24 * int(std::ceil(hours / 24 / 8));
+}
+
+std::vector<int> TimeAxis::hoursEvery(int step) const
+{
+    std::vector<int> hours;
+    for (int hour = (span_.from + 59) / 60; hour * 60 <= span_.to; ++hour)
+        if (hour % step == 0)
+            hours.push_back(hour);
+    return hours;
+}
+
+std::vector<int> TimeAxis::gridLines() const
+{
+    return hoursEvery(gridHours());
+}
+
 std::vector<int> TimeAxis::labelledHours(double labelWidth) const
 {
-    const double hourWidth = width_ / 24;
-    int step = 24;
-    for (const int candidate : {3, 6, 12}) {
-        if (candidate * hourWidth >= labelWidth * 1.5) {
-            step = candidate;
-            break;
-        }
+    const double hourWidth = width_ * 60 / minutes();
+    const int grid = gridHours();
+    for (const int step : {grid, 2 * grid, 4 * grid}) {
+        if (step * hourWidth >= labelWidth * 1.5 && step * 60 < span_.to - span_.from)
+            return hoursEvery(step);
     }
-    std::vector<int> hours;
-    for (int hour = 0; hour <= 24; hour += step)
-        hours.push_back(hour);
-    return hours;
+    // Only the ends.
+    return {(span_.from + 59) / 60, span_.to / 60};
 }
 
 std::optional<int> IntervalAt(const DayCourse& course, const TimeAxis& axis, double x, double slack)

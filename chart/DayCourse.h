@@ -8,8 +8,10 @@
 #include "data/DayIntervals.h"
 #include "data/DropSizes.h"
 
+#include <QDate>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -79,8 +81,11 @@ struct DayCourse {
 // members of the day that the viewer refused; each refused member takes its
 // place by the start time in its name. With a usable sampling `area` each
 // readable interval also gets its drops' values.
+// The intervals' start minutes may run past midnight into the days after
+// `firstDay` (a rain event's); a refused member's start from its name is
+// then counted from `firstDay`'s midnight too.
 DayCourse BuildDayCourse(const std::vector<DayInterval>& day, const std::vector<RefusedMember>& refused = {},
-                         const SamplingArea& area = {});
+                         const SamplingArea& area = {}, QDate firstDay = {});
 
 // The interval that the main window's list shows as entry `number`
 // (1-based), or nothing; refused members in between have no number.
@@ -107,28 +112,54 @@ std::optional<DecadeRange> LogAxisDecades(std::span<const double> values);
 // that each caption is a round number.
 std::vector<double> AxisTicks(double top);
 
-// The 0-24 h axis between two pixel positions. Minute m lies at
-// left + m / 1440 * width; an interval spans its five minutes.
+// The stretch of time a course shows, in minutes after midnight of its
+// first day: the whole day, or a rain event's, which may run on past
+// midnight into the days after.
+struct CourseSpan {
+    int from = 0;
+    int to = MinutesPerDay;
+
+    bool wholeDay() const { return from == 0 && to == MinutesPerDay; }
+    // The span on whole hours, at least one: what an event's axis shows.
+    CourseSpan onWholeHours() const;
+    bool operator==(const CourseSpan&) const = default;
+};
+
+// A time axis between two pixel positions: the 0-24 h of a day unless a
+// span says otherwise. Minute m lies at left + (m - from) / span * width;
+// an interval spans its five minutes.
 class TimeAxis {
 public:
     TimeAxis() = default;
-    TimeAxis(double left, double width) : left_(left), width_(width) {}
+    TimeAxis(double left, double width, CourseSpan span = {}) : left_(left), width_(width), span_(span) {}
 
     double left() const { return left_; }
     double width() const { return width_; }
-    double xOfMinute(double minute) const { return left_ + minute / MinutesPerDay * width_; }
-    double minuteAt(double x) const { return width_ > 0 ? (x - left_) / width_ * MinutesPerDay : 0; }
+    const CourseSpan& span() const { return span_; }
+    double xOfMinute(double minute) const { return left_ + (minute - span_.from) / minutes() * width_; }
+    double minuteAt(double x) const { return width_ > 0 ? span_.from + (x - left_) / width_ * minutes() : 0; }
     // Pixels per interval of five minutes.
-    double intervalWidth() const { return width_ * IntervalMinutes / MinutesPerDay; }
+    double intervalWidth() const { return width_ * IntervalMinutes / minutes(); }
 
-    // The hours that carry a label: every 3 h (0, 3, …, 24) where labels of
-    // `labelWidth` pixels fit with a gap of half their width, else every 6,
-    // 12 or 24 h.
+    // The hours of the span's grid lines, every 1, 2, 3, 6, 12, 24 h or a
+    // multiple of a day, the first of these that draws at most eight
+    // steps: every 3 h over a day. Counted from the first day's midnight,
+    // the span's ends included where they fall on the grid.
+    int gridHours() const;
+    std::vector<int> gridLines() const;
+    // The hours that carry a label: every grid step (0, 3, …, 24 over a
+    // day) where labels of `labelWidth` pixels fit with a gap of half
+    // their width, else every second, fourth or eighth (6, 12 h), or only
+    // the span's ends.
     std::vector<int> labelledHours(double labelWidth) const;
 
 private:
+    double minutes() const { return std::max(1, span_.to - span_.from); }
+    std::vector<int> hoursEvery(int step) const;
+
     double left_ = 0;
     double width_ = 0;
+    CourseSpan span_;
 };
 
 // The interval (index into `course.intervals`) whose five minutes cover

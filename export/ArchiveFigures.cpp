@@ -1,5 +1,6 @@
 #include "export/ArchiveFigures.h"
 
+#include "chart/DayCourse.h"
 #include "export/ArchiveIntervals.h"
 #include "export/DaysInOrder.h"
 
@@ -93,6 +94,35 @@ RangeSpectrum ReadRangeSpectrum(std::shared_ptr<const ArchiveIndex> index, QDate
     DaysInOrder<DaySpectrum> ahead(count, [&](qsizetype i) { return SumDaySpectrum(archive->readDay(i).intervals); });
     for (qsizetype done = 0; done < count && !(cancelled && cancelled->load()); ++done)
         AddSpectrum(result.spectrum, ahead.take());
+    return result;
+}
+
+SpanIntervals ReadSpanIntervals(std::shared_ptr<const ArchiveIndex> index, MezTime start, MezTime end,
+                                const std::atomic<bool>* cancelled)
+{
+    SpanIntervals result;
+    std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(std::move(index), start.day, end.day, &result.failure);
+    if (!archive)
+        return result;
+    const qint64 from = start.minutes(), to = end.minutes();
+    const qsizetype count = archive->days().size();
+    DaysInOrder<ArchiveDay> ahead(count, [&](qsizetype i) { return archive->readDay(i); });
+    for (qsizetype done = 0; done < count && !(cancelled && cancelled->load()); ++done) {
+        ArchiveDay day = ahead.take();
+        const int offset = int(start.day.daysTo(day.day)) * MinutesPerDay;
+        for (DayInterval& interval : day.intervals) {
+            const qint64 at = MezTime{day.day, interval.startMinute}.minutes();
+            if (at < from || at >= to)
+                continue;
+            interval.startMinute += offset;
+            result.intervals.push_back(std::move(interval));
+        }
+        for (RefusedMember& member : day.unreadable) {
+            const std::optional<IntervalStart> at = IntervalStartOfName(member.name);
+            if (at && MezTime{at->day, at->minute}.minutes() >= from && MezTime{at->day, at->minute}.minutes() < to)
+                result.refused.push_back(std::move(member));
+        }
+    }
     return result;
 }
 

@@ -5,6 +5,7 @@
 // "tropolux summary" sum them (SummaryRows).
 
 #include "chart/DaySpectrum.h"
+#include "data/DayIntervals.h"
 #include "data/RainPeriods.h"
 
 #include <QDate>
@@ -54,6 +55,20 @@ struct RangeSpectrum {
     QString failure;
 };
 RangeSpectrum ReadRangeSpectrum(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
+                                const std::atomic<bool>* cancelled = nullptr);
+
+// The intervals of a stretch of time, a rain event's, from `start` to
+// `end` (MEZ): those of its days that start within it, read as the day
+// course reads a day, with their start minutes counted from the midnight
+// of `start`'s day, so that an event goes on past midnight. A member that
+// starts within it and could not be read is among `refused`, as the day
+// course marks one. `failure` German when the archive cannot be read.
+struct SpanIntervals {
+    std::vector<DayInterval> intervals;
+    std::vector<RefusedMember> refused;
+    QString failure;
+};
+SpanIntervals ReadSpanIntervals(std::shared_ptr<const ArchiveIndex> index, MezTime start, MezTime end,
                                 const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace tropolux

@@ -183,6 +183,7 @@ void ArchiveIntervals::readMember(const IndexedDay& members, const IndexedMember
     }
     if (const QString fault = reader_->read(members, member, data); !fault.isEmpty()) {
         skip(day, name, [&] { return fault; });
+        day.unreadable.push_back({PrintableName(name), PrintableName(fault)});
         return;
     }
     // The name is made printable only for a message: most members have none.
@@ -190,9 +191,11 @@ void ArchiveIntervals::readMember(const IndexedDay& members, const IndexedMember
     if (!outcome.ok()) {
         outcome.failure.path = PrintableName(name);
         const ReadFailure& failure = outcome.failure;
-        skip(day, name, [&] { return failure.kind == ReadFailure::Kind::BadItem
-                                             ? QStringLiteral("Eintrag %1 %2").arg(failure.item).arg(failure.fault)
-                                             : failure.fault; });
+        const auto fault = [&] { return failure.kind == ReadFailure::Kind::BadItem
+                                            ? QStringLiteral("Eintrag %1 %2").arg(failure.item).arg(failure.fault)
+                                            : failure.fault; };
+        skip(day, name, fault);
+        day.unreadable.push_back({PrintableName(name), PrintableName(fault())});
         return;
     }
     DayInterval interval;

@@ -34,6 +34,9 @@ struct ArchiveDay {
     std::vector<DayInterval> intervals; // each with a reading, and its name's bytes
     std::vector<IntervalFigure> heads;  // readDayFigures' instead
     QStringList skipped;                // names shown printable (PrintableName)
+    // Of those, the interval files with a start time that could not be
+    // read (readDay), for a course to mark their place.
+    std::vector<RefusedMember> unreadable;
     // Members left out beyond the first MaxNamedPerDay, counted alone: a
     // damaged or hostile archive may hold a day of thousands.
     qsizetype unnamed = 0;

@@ -29,6 +29,7 @@ extern "C" __attribute__((visibility("default"))) const tropolux::ExportModule* 
 {
     static const tropolux::ExportModule module{ExportByPath, ExportByIndex, tropolux::ExportDay,
                                                tropolux::RunExportCommand, FiguresByIndex,
-                                               tropolux::RunSummaryCommand, tropolux::ReadRangeSpectrum};
+                                               tropolux::RunSummaryCommand, tropolux::ReadRangeSpectrum,
+                                               tropolux::ReadSpanIntervals};
     return &module;
 }

@@ -34,6 +34,9 @@ struct ExportModule {
     // The summed spectrum of days, for the overview (ReadRangeSpectrum).
     RangeSpectrum (*readSpectrum)(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
                                   const std::atomic<bool>* cancelled);
+    // The intervals of a rain event, for its course (ReadSpanIntervals).
+    SpanIntervals (*readSpan)(std::shared_ptr<const ArchiveIndex> index, MezTime start, MezTime end,
+                              const std::atomic<bool>* cancelled);
 };
 
 // The module's file name, and the name of the one function it exports.

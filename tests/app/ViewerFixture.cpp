@@ -219,7 +219,7 @@ void ClickListEntry(Form1& form, int row)
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
 }
 
-QImage ShownNow(Form1& form)
+QImage ShownNow(QWidget& form)
 {
     QBackingStore* store = form.backingStore();
     QPaintDevice* device = store ? store->paintDevice() : nullptr;
@@ -231,7 +231,7 @@ QImage ShownNow(Form1& form)
     return image->copy(QRect(QPoint(0, 0), (QSizeF(form.size()) * image->devicePixelRatio()).toSize()));
 }
 
-QImage Shown(Form1& form)
+QImage Shown(QWidget& form)
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

@@ -102,10 +102,10 @@ void ClickListEntry(Form1& form, int row);
 // What the window shows on the screen right now: the image in its backing
 // store, which only the window's own repaints change. In device pixels, with
 // the screen's device pixel ratio.
-QImage ShownNow(Form1& form);
+QImage ShownNow(QWidget& form);
 // What the window shows once the waiting events are handled, as the user
 // meets it when the program is idle.
-QImage Shown(Form1& form);
+QImage Shown(QWidget& form);
 // The window pixel at the middle of cell `Klasse(n)`, and a pixel of its outline.
 QPoint CellMiddle(Form1& form, int n);
 QPoint CellTopLeft(Form1& form, int n);

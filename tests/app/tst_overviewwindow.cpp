@@ -5,6 +5,7 @@
 
 #include "ViewerFixture.h"
 
+#include "app/EventCourseWindow.h"
 #include "app/OverviewWindow.h"
 #include "data/FiguresCache.h"
 
@@ -42,7 +43,8 @@ const Planned Intervals[] = {
     {QDate(2009, 7, 3), "03:00", 2.0f, 0.25f}, {QDate(2009, 7, 3), "03:05", 6.0f, 0.5f},
     {QDate(2009, 7, 3), "12:00", 1.0f, 0.125f}, {QDate(2009, 7, 3), "18:00", 3.0f, 0.25f},
     {QDate(2009, 7, 4), "08:00", 1.5f, 0.125f}, {QDate(2009, 7, 20), "23:55", 1.0f, 1.0f},
-    {QDate(2009, 8, 1), "00:00", 4.0f, 2.5f},   {QDate(2010, 5, 17), "14:30", 0.5f, 0.0625f},
+    {QDate(2009, 7, 21), "00:10", 3.0f, 0.5f},  {QDate(2009, 8, 1), "00:00", 4.0f, 2.5f},
+    {QDate(2010, 5, 17), "14:30", 0.5f, 0.0625f},
 };
 
 // Counts of the planned interval `i`: a few cells of the drops' usual
@@ -146,6 +148,25 @@ private:
                     item && table->fontMetrics().horizontalAdvance(item->text()) > table->columnWidth(column))
                     cut << QStringLiteral("%1,%2: %3").arg(row).arg(column).arg(item->text());
         return cut;
+    }
+
+    // Adds a member to the test's archive with zip, and opens the viewer
+    // on the archive anew.
+    void addToArchive(const QString& name, const QByteArray& contents)
+    {
+        const QString path = QDir(folders_->workDir()).filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        QProcess zip;
+        zip.setWorkingDirectory(folders_->workDir());
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("Tropolux.zip"), name});
+        QVERIFY(zip.waitForFinished(10000) && zip.exitCode() == 0);
+        QVERIFY(QFile::remove(path));
+        form_ = std::make_unique<Form1>(folders_->programFile());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
 
     static QPoint CellMiddle(OverviewWindow& window, QDate day)
@@ -369,7 +390,7 @@ private slots:
                     sums[std::size_t(n - 1)] += counts.cell(n);
             }
         }
-        QCOMPARE(intervals, 2);
+        QCOMPARE(intervals, 3);
         QCOMPARE(spectrum->spectrum().summedIntervals, intervals);
         for (int n = 1; n <= ClassMatrix::Cells; ++n) {
             QCOMPARE(spectrum->spectrum().sum(n), sums[std::size_t(n - 1)]);
@@ -396,16 +417,115 @@ private slots:
         QCOMPARE(text(0, 2), DurationText(2));
         QCOMPARE(text(0, 3), MmText(0.25f + 0.5f));
         QCOMPARE(text(0, 4), QLocale().toString(6.0, 'f', 1) + QStringLiteral(" mm/h"));
-        // 23:55 on 20 July ends at midnight, on the next day.
+        // 23:55 on 20 July rains on past midnight, to 00:15.
         QCOMPARE(text(4, 0), QStringLiteral("20.07.2009 23:55"));
-        QCOMPARE(text(4, 1), QStringLiteral("21.07.2009 00:00"));
+        QCOMPARE(text(4, 1), QStringLiteral("21.07.2009 00:15"));
+        QCOMPARE(text(4, 2), DurationText(2));
+        QCOMPARE(text(4, 3), MmText(1.0f + 0.5f));
         window->showYear(2010);
         QCOMPARE(events->rowCount(), 1);
         QCOMPARE(text(0, 0), QStringLiteral("17.05.2010 14:30"));
-        // A click on an event picks its day.
-        QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualItemRect(events->item(0, 2)).center());
-        QTRY_COMPARE(form_->SelectedDate(), QStringLiteral("20100517"));
-        QTRY_VERIFY(!form_->Picking());
+    }
+
+    // A click on the event that rains on past midnight shows its course:
+    // the intervals of both days on one axis, in order, summed from the
+    // event's start; a member between them that does not read is marked
+    // where it lies; the spectrum is summed over the event. The user sees
+    // the bars on either side of midnight.
+    void anEventsCourseRunsOnPastMidnight()
+    {
+        // 21 July 00:05: its amount reads, a count does not.
+        QByteArray damaged = "\"21.07.2009\",\"00:05:00\",2.0,0.25,61,'RA','RA',17\r\n";
+        for (int row = 0; row < 32; ++row)
+            damaged += (row == 3 ? QByteArray("x") : QByteArray("0")) + QByteArray(",0").repeated(31) + "\r\n";
+        addToArchive(QStringLiteral("Tropolux_20090721000500.csv"), damaged);
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        window->showYear(2009);
+        auto* events = window->findChild<QTableWidget*>(QStringLiteral("OverviewEvents"));
+        QVERIFY(events);
+        QCOMPARE(events->item(4, 0)->text(), QStringLiteral("20.07.2009 23:55"));
+        QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualItemRect(events->item(4, 2)).center());
+        auto* course = window->findChild<EventCourseWindow*>();
+        QVERIFY(course);
+        QVERIFY(QTest::qWaitForWindowExposed(course));
+        QTRY_VERIFY_WITH_TIMEOUT(course->ready(), 20000);
+        QCOMPARE(course->failure(), QString());
+
+        // From the plan: 23:55 and 00:10, counted from 20 July's midnight,
+        // and the damaged 00:05 between them.
+        int first = -1, second = -1;
+        for (int i = 0; i < int(std::size(Intervals)); ++i) {
+            if (Intervals[i].day == QDate(2009, 7, 20))
+                first = i;
+            if (Intervals[i].day == QDate(2009, 7, 21))
+                second = i;
+        }
+        const std::vector<CourseInterval>& intervals = course->course().intervals;
+        QCOMPARE(intervals.size(), std::size_t(3));
+        QCOMPARE(intervals[0].startMinute, 23 * 60 + 55);
+        QCOMPARE(intervals[1].startMinute, 24 * 60 + 5);
+        QVERIFY(!intervals[1].readable);
+        QVERIFY2(intervals[1].failure.contains(QStringLiteral("Tropolux_20090721000500.csv")), qPrintable(intervals[1].failure));
+        QCOMPARE(intervals[2].startMinute, 24 * 60 + 10);
+        QCOMPARE(intervals[2].cumulativeMm, Intervals[first].amount + Intervals[second].amount);
+        QCOMPARE(course->course().totalMm, Intervals[first].amount + Intervals[second].amount);
+        QCOMPARE(DayCourseTitle(course->content()),
+                 QStringLiteral("Regenereignis 20.07.2009 23:55 – 21.07.2009 00:15 MEZ: 3 Intervalle, davon 1 nicht "
+                                "lesbar, Summe %1 mm")
+                     .arg(QLocale().toString(double(Intervals[first].amount + Intervals[second].amount), 'f', 1)));
+        const DaySpectrum& spectrum = course->spectrum();
+        QCOMPARE(spectrum.summedIntervals, 2);
+        const ClassMatrix a = CountsOf(first), b = CountsOf(second);
+        for (int n = 1; n <= ClassMatrix::Cells; ++n)
+            if (a.cell(n) >= 0)
+                QCOMPARE(spectrum.sum(n), qint64(a.cell(n)) + b.cell(n));
+
+        // On the screen: the 23:55 bar left of midnight, the 00:10 bar
+        // right of it and three times as high (1 and 3 mm/h).
+        const QImage shot = Shown(*course);
+        const DayPictureGeometry& g = course->geometryShown();
+        const int midnight = qRound(g.axis.xOfMinute(24 * 60));
+        const int row = g.intensityPlot.bottom() - 2;
+        QList<std::pair<int, int>> bars;
+        for (int x = g.intensityPlot.left(); x <= g.intensityPlot.right(); ++x) {
+            if (shot.pixelColor(x, row) != QColor(0x3A, 0x78, 0xC3))
+                continue;
+            if (!bars.isEmpty() && bars.last().second == x - 1)
+                bars.last().second = x;
+            else
+                bars.append({x, x});
+        }
+        QCOMPARE(bars.size(), 2);
+        QVERIFY2(bars[0].second < midnight && bars[1].first > midnight,
+                 qPrintable(QStringLiteral("bars %1-%2 and %3-%4, midnight at %5")
+                                .arg(bars[0].first).arg(bars[0].second).arg(bars[1].first).arg(bars[1].second).arg(midnight)));
+        // A bar's top: its highest pixel of any column, since the sum's
+        // line crosses it.
+        const auto height = [&](std::pair<int, int> bar) {
+            int top = row;
+            for (int x = bar.first; x <= bar.second; ++x)
+                for (int y = g.intensityPlot.top(); y < top; ++y)
+                    if (shot.pixelColor(x, y) == QColor(0x3A, 0x78, 0xC3)) {
+                        top = y;
+                        break;
+                    }
+            return g.intensityPlot.bottom() - top;
+        };
+        const double ratio = double(height(bars[1])) / height(bars[0]);
+        QVERIFY2(std::abs(ratio - Intervals[second].intensity / Intervals[first].intensity) < 0.1,
+                 qPrintable(QString::number(ratio)));
+        // The tool-tip of the second bar gives its day and the sum since the event began.
+        const QString tip = course->toolTipAt(QPoint(bars[1].first, row));
+        QVERIFY2(tip.startsWith(QStringLiteral("21.07.2009 00:10–00:15 MEZ")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("Summe seit Beginn: %1 mm")
+                                  .arg(QLocale().toString(double(Intervals[first].amount + Intervals[second].amount), 'f', 2))),
+                 qPrintable(tip));
+        // The hours run on past midnight, where the new day's date stands.
+        const std::vector<int> hours = g.axis.labelledHours(course->fontMetrics().horizontalAdvance(QStringLiteral("24 h")));
+        QCOMPARE(QList<int>(hours.begin(), hours.end()), (QList<int>{23, 24, 25}));
+        QTest::keyClick(course, Qt::Key_Escape);
+        QTRY_VERIFY(!course->isVisible());
     }
 
     // A file of 3 July whose first four items read but a count does not:
@@ -413,23 +533,10 @@ private slots:
     // overview; the day total and the rain duration are the same in both.
     void aFileDamagedBeyondItsAmountCountsAsInTheMainWindow()
     {
-        const QString name = QStringLiteral("Tropolux_20090703200000.csv");
         QByteArray damaged = "\"03.07.2009\",\"20:00:00\",3.5,0.5,61,'RA','RA',17\r\n";
         for (int row = 0; row < 32; ++row)
             damaged += (row == 7 ? QByteArray("x") : QByteArray("0")) + QByteArray(",0").repeated(31) + "\r\n";
-        const QString path = QDir(folders_->workDir()).filePath(name);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(damaged);
-        file.close();
-        QProcess zip;
-        zip.setWorkingDirectory(folders_->workDir());
-        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("Tropolux.zip"), name});
-        QVERIFY(zip.waitForFinished(10000) && zip.exitCode() == 0);
-        QVERIFY(QFile::remove(path));
-        form_ = std::make_unique<Form1>(folders_->programFile());
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        addToArchive(QStringLiteral("Tropolux_20090703200000.csv"), damaged);
 
         OverviewWindow* window = openOverview();
         QVERIFY(window);
@@ -466,7 +573,10 @@ private slots:
         // The first opening kept what it read.
         std::optional<CachedFigures> kept = LoadCachedFigures(FiguresCacheFolder(), archive, *identity);
         QVERIFY(kept);
-        QCOMPARE(kept->days.size(), std::size_t(5));
+        QSet<QDate> days;
+        for (const Planned& planned : Intervals)
+            days.insert(planned.day);
+        QCOMPARE(kept->days.size(), std::size_t(days.size()));
         QCOMPARE(kept->days.front().day, QDate(2009, 7, 3));
         QCOMPARE(kept->days.front().intervals.size(), std::size_t(4));
 

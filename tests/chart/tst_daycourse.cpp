@@ -407,6 +407,83 @@ private slots:
         QVERIFY(qFuzzyCompare(axis.intervalWidth(), width / 288));
     }
 
+    // A rain event's axis runs over its whole hours, on past midnight: its
+    // grid every hour while that draws at most eight steps, and minutes
+    // counted from the first day's midnight.
+    void anEventsAxisRunsOverItsWholeHours_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("axisFrom");
+        QTest::addColumn<int>("axisTo");
+        QTest::addColumn<QList<int>>("grid");
+        QTest::addColumn<QList<int>>("labels");
+        // 23:55 to 00:15 of the next day: 23 h to 1 h.
+        QTest::newRow("across midnight") << 1435 << 1455 << 1380 << 1500 << QList<int>{23, 24, 25} << QList<int>{23, 24, 25};
+        // One interval at 10:00: at least an hour.
+        QTest::newRow("five minutes") << 600 << 605 << 600 << 660 << QList<int>{10, 11} << QList<int>{10, 11};
+        // 22:10 to 04:20: seven hours, a line each.
+        QTest::newRow("seven hours") << 1330 << 1700 << 1320 << 1740 << QList<int>{22, 23, 24, 25, 26, 27, 28, 29}
+                                     << QList<int>{22, 23, 24, 25, 26, 27, 28, 29};
+        // Ten hours would draw ten steps: every 2 h.
+        QTest::newRow("ten hours") << 120 << 720 << 120 << 720 << QList<int>{2, 4, 6, 8, 10, 12}
+                                   << QList<int>{2, 4, 6, 8, 10, 12};
+        // Five days: a line a day.
+        QTest::newRow("five days") << 0 << 5 * 1440 << 0 << 5 * 1440 << QList<int>{0, 24, 48, 72, 96, 120}
+                                   << QList<int>{0, 24, 48, 72, 96, 120};
+        // A whole day keeps its every 3 h.
+        QTest::newRow("a day") << 0 << 1440 << 0 << 1440 << QList<int>{0, 3, 6, 9, 12, 15, 18, 21, 24}
+                               << QList<int>{0, 3, 6, 9, 12, 15, 18, 21, 24};
+    }
+
+    void anEventsAxisRunsOverItsWholeHours()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, axisFrom);
+        QFETCH(int, axisTo);
+        QFETCH(QList<int>, grid);
+        QFETCH(QList<int>, labels);
+        const CourseSpan event{from, to};
+        const CourseSpan shown = event.wholeDay() ? event : event.onWholeHours();
+        QCOMPARE(shown.from, axisFrom);
+        QCOMPARE(shown.to, axisTo);
+        const TimeAxis axis(64, 772, shown);
+        const std::vector<int> lines = axis.gridLines();
+        QCOMPARE(QList<int>(lines.begin(), lines.end()), grid);
+        const std::vector<int> labelled = axis.labelledHours(24);
+        QCOMPARE(QList<int>(labelled.begin(), labelled.end()), labels);
+        QCOMPARE(axis.xOfMinute(axisFrom), 64.0);
+        QCOMPARE(axis.xOfMinute(axisTo), 64.0 + 772);
+        QCOMPARE(axis.minuteAt(64 + 772.0 / 2), (axisFrom + axisTo) / 2.0);
+        QVERIFY(qFuzzyCompare(axis.intervalWidth(), 772.0 * 5 / (axisTo - axisFrom)));
+    }
+
+    // The intervals of an event that rains on past midnight, and a member
+    // of its second day that was refused: counted from the first day's
+    // midnight, the refused one takes its place between the others.
+    void anEventsRefusedMemberTakesItsPlaceOnTheNextDay()
+    {
+        DayFolder folder;
+        folder.add({23, 55, 1.0f, 0.5f});
+        folder.add({0, 10, 2.0f, 0.25f});
+        std::vector<DayInterval> intervals = folder.read();
+        QCOMPARE(intervals.size(), std::size_t(2));
+        intervals[1].startMinute += 1440; // the second day's, as an event's reader counts it
+        const std::vector<RefusedMember> refused{{QStringLiteral("Tropolux_20090702000500.csv"), QStringLiteral("beschädigt")}};
+        const DayCourse course = BuildDayCourse(intervals, refused, {}, July1);
+        QCOMPARE(course.intervals.size(), std::size_t(3));
+        QCOMPARE(course.intervals[0].startMinute, 1435);
+        QCOMPARE(course.intervals[1].startMinute, 1445);
+        QVERIFY(!course.intervals[1].listed);
+        QCOMPARE(course.intervals[2].startMinute, 1450);
+        QCOMPARE(course.intervals[2].number, 2);
+        QCOMPARE(course.intervals[2].cumulativeMm, 0.75f);
+        QCOMPARE(course.unreadable, 1);
+        // Without a first day a refused member's minute is that of its own day.
+        QCOMPARE(BuildDayCourse(intervals, refused).intervals[0].startMinute, 5);
+    }
+
     void logColourScaleByDecades_data()
     {
         QTest::addColumn<qint64>("largest");
