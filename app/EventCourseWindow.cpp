@@ -12,8 +12,7 @@
 
 namespace tropolux {
 
-EventCourseWindow::EventCourseWindow(QWidget* parent, const QString& archiveName)
-    : QWidget(parent, Qt::Window), archiveName_(archiveName)
+EventCourseWindow::EventCourseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Regenereignis"));
     setWindowTitle(QStringLiteral("Regenereignis"));
@@ -39,8 +38,13 @@ EventCourseWindow::~EventCourseWindow()
     watcher_->waitForFinished();
 }
 
-void EventCourseWindow::showSpan(QFuture<ArchiveIndexPointer> reading, MezTime start, MezTime end)
+void EventCourseWindow::showSpan(QFuture<ArchiveIndexPointer> reading, const QString& archiveName, MezTime start,
+                                 MezTime end)
 {
+    // A double click tells twice; the event shown or being read stays.
+    if (cancelled_ && archiveName == archiveName_ && start == start_ && end == end_)
+        return;
+    archiveName_ = archiveName;
     // The event read before this one is of no more use.
     if (cancelled_)
         cancelled_->store(true);

@@ -28,14 +28,15 @@ class EventCourseWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // A window of its own that goes with `parent`; `archiveName` is the
-    // archive whose station's sampling area the drops' values rest on.
-    EventCourseWindow(QWidget* parent, const QString& archiveName);
+    // A window of its own that goes with `parent`.
+    explicit EventCourseWindow(QWidget* parent);
     ~EventCourseWindow() override;
 
-    // Reads and shows the event from `start` to `end`, from the archive's
-    // index that `reading` gives; an event still being read is left.
-    void showSpan(QFuture<ArchiveIndexPointer> reading, MezTime start, MezTime end);
+    // Reads and shows the event from `start` to `end` of the archive
+    // `archiveName`, from its index that `reading` gives; its station's
+    // sampling area is what the drops' values rest on. An event still
+    // being read is left.
+    void showSpan(QFuture<ArchiveIndexPointer> reading, const QString& archiveName, MezTime start, MezTime end);
 
     // Whether the event shown is read; what went wrong, German, if it
     // could not be.

@@ -495,6 +495,9 @@ void OverviewWindow::readFigures()
     if (reading_)
         reading_->cancelled = true;
     watcher_->waitForFinished();
+    // An event's course is of the archive before.
+    if (auto* event = findChild<EventCourseWindow*>(QString(), Qt::FindDirectChildrenOnly))
+        event->close();
     archiveRead_ = archive;
     ready_ = false;
     days_.clear();
@@ -693,8 +696,8 @@ void OverviewWindow::showEventCourse(int row)
         return;
     auto* window = findChild<EventCourseWindow*>(QString(), Qt::FindDirectChildrenOnly);
     if (!window)
-        window = new EventCourseWindow(this, form_.ArchiveName());
-    window->showSpan(form_.ArchiveReading(),
+        window = new EventCourseWindow(this);
+    window->showSpan(form_.ArchiveReading(), form_.ArchiveName(),
                      MezTime{start->data(Qt::UserRole).toDate(), start->data(Qt::UserRole + 1).toInt()},
                      MezTime{end->data(Qt::UserRole).toDate(), end->data(Qt::UserRole + 1).toInt()});
     window->show();
