@@ -2,6 +2,7 @@
 
 #include "app/DayCourseAccessible.h"
 #include "app/Form1.h"
+#include "app/ReadingPool.h"
 #include "app/Settings.h"
 #include "data/DayIndex.h"
 
@@ -117,7 +118,7 @@ void DayCourseWindow::readAhead(const QStringList& files)
     readingAhead_->cancel();
     filesAhead_ = files;
     waitingForReading_ = false;
-    readingAhead_->setFuture(QtConcurrent::run([dataDir = form_.DataDir(), files] {
+    readingAhead_->setFuture(QtConcurrent::run(&ReadingPool(), [dataDir = form_.DataDir(), files] {
         // Stamped before the reading: a change during it shows too.
         auto ahead = std::make_shared<DayReadAhead>();
         ahead->stamps = StampsOf(dataDir, files);

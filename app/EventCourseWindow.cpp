@@ -2,6 +2,7 @@
 
 #include "app/Controls.h"
 #include "app/ExportLoader.h"
+#include "app/ReadingPool.h"
 #include "app/Settings.h"
 
 #include <QAction>
@@ -56,7 +57,7 @@ void EventCourseWindow::showSpan(QFuture<ArchiveIndexPointer> reading, const QSt
     content_.marked = 0;
     setWindowTitle(QStringLiteral("Regenereignis %1").arg(start.day.toString(QStringLiteral("dd.MM.yyyy"))));
     update();
-    watcher_->setFuture(QtConcurrent::run([reading, start, end, cancelled = cancelled_]() mutable {
+    watcher_->setFuture(QtConcurrent::run(&ReadingPool(), [reading, start, end, cancelled = cancelled_]() mutable {
         auto span = std::make_shared<SpanIntervals>();
         const ExportModule* module = LoadExportModule(&span->failure);
         if (!module)

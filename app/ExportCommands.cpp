@@ -2,6 +2,7 @@
 
 #include "app/ExportLoader.h"
 #include "app/Form1.h"
+#include "app/ReadingPool.h"
 #include "app/Settings.h"
 #include "app/StationDialog.h"
 #include "data/DayIndex.h"
@@ -323,7 +324,7 @@ void ExportRangeBeside(Form1& window, QDate from, QDate to, const ExportTarget& 
     // The window's reading of the archive where it is ready and still the
     // file's; otherwise the worker reads the archive itself.
     const ArchiveIndexPointer index = window.ReadyArchiveIndex();
-    watcher->setFuture(QtConcurrent::run([module, archive, index, from, to, target, skipped, count]() {
+    watcher->setFuture(QtConcurrent::run(&ReadingPool(), [module, archive, index, from, to, target, skipped, count]() {
         ExportProgress progress;
         progress.day = [count](qsizetype done, qsizetype total) {
             count->total = total;

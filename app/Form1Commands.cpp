@@ -12,6 +12,7 @@
 #include "app/HelpCommands.h"
 #include "app/OverviewWindow.h"
 #include "app/Panels.h"
+#include "app/ReadingPool.h"
 #include "app/Settings.h"
 #include "archive/ArchiveDays.h"
 #include "chart/SpectrumExport.h"
@@ -150,7 +151,7 @@ void Form1::readArchive()
                                   .arg(QFileInfo(ArchiveName_).fileName())});
         });
     }
-    archiveIndex_ = QtConcurrent::run(ArchiveIndex::Read, ArchiveName_);
+    archiveIndex_ = QtConcurrent::run(&ReadingPool(), ArchiveIndex::Read, ArchiveName_);
     archiveCheck_->setFuture(archiveIndex_);
 }
 

@@ -6,6 +6,7 @@
 #include "app/EventCourseWindow.h"
 #include "app/ExportLoader.h"
 #include "app/Form1.h"
+#include "app/ReadingPool.h"
 #include "data/DaySummary.h"
 #include "data/FiguresCache.h"
 #include "util/FormatField.h"
@@ -75,6 +76,7 @@ ArchiveFigures ReadFigures(QFuture<ArchiveIndexPointer> reading, std::atomic<qsi
     }
     FiguresProgress progress;
     progress.cancelled = cancelled;
+    progress.besideWindow = true;
     progress.day = [done, total](qsizetype daysDone, qsizetype days) {
         total->store(days);
         done->store(daysDone);
@@ -300,7 +302,7 @@ RangeSpectrumWindow::RangeSpectrumWindow(QWidget* parent, QFuture<ArchiveIndexPo
         update();
         emit SpectrumReady();
     });
-    watcher_->setFuture(QtConcurrent::run([reading, from, to, cancelled = cancelled_]() mutable {
+    watcher_->setFuture(QtConcurrent::run(&ReadingPool(), [reading, from, to, cancelled = cancelled_]() mutable {
         RangeSpectrum failed;
         const ExportModule* module = LoadExportModule(&failed.failure);
         if (!module)
@@ -517,7 +519,7 @@ void OverviewWindow::readFigures()
     progress_->show();
     status_->setText(QStringLiteral("Lese das Archiv …"));
     // The worker holds the shared counters for as long as it runs.
-    watcher_->setFuture(QtConcurrent::run([reading = reading_, archiveReading = form_.ArchiveReading()] {
+    watcher_->setFuture(QtConcurrent::run(&ReadingPool(), [reading = reading_, archiveReading = form_.ArchiveReading()] {
         return std::make_shared<ArchiveFigures>(
             ReadFigures(archiveReading, &reading->done, &reading->total, &reading->cancelled));
     }));
@@ -599,8 +601,9 @@ void OverviewWindow::fillFiguresTable()
         rows[std::size_t(month.start.day.month() - 1)] = month.figures;
     for (const SummaryRow& whole : SummaryRows(ofYear, SummaryPeriod::Year))
         rows[12] = whole.figures;
-    // Thirteen rows: each item tells the view, whose columns follow their
-    // contents.
+    // Each item set would tell the view on its own, and its headers would
+    // measure every cell again each time; they are told once, below.
+    std::optional<QSignalBlocker> quiet(std::in_place, table_->model());
     for (int row = 0; row < 13; ++row) {
         const std::optional<RainFigures>& figures = rows[std::size_t(row)];
         const QStringList texts = figures ? QStringList{MmText(figures->totalMm()), RainDurationText(figures->intervals()),
@@ -612,7 +615,44 @@ void OverviewWindow::fillFiguresTable()
             table_->setItem(row, column, item);
         }
     }
+    quiet.reset();
+    table_->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    table_->verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    table_->viewport()->update();
 }
+
+namespace {
+
+// Fits each column to its widest text. The delegate measures only the
+// cell whose text is widest: measuring every one, as the view would, lays
+// out the texts of a year's hundreds of events, a freeze of its own.
+void FitColumnsToWidestTexts(QTableWidget& table)
+{
+    const QFontMetrics metrics = table.fontMetrics();
+    for (int column = 0; column < table.columnCount(); ++column) {
+        int widest = -1, widestWidth = -1;
+        qsizetype longest = 0;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            const QTableWidgetItem* item = table.item(row, column);
+            // Most texts of a column have the same length: only the
+            // longest are measured.
+            if (!item || item->text().size() < longest)
+                continue;
+            longest = item->text().size();
+            if (const int width = metrics.horizontalAdvance(item->text()); width > widestWidth) {
+                widest = row;
+                widestWidth = width;
+            }
+        }
+        int width = table.horizontalHeader()->sectionSizeHint(column);
+        if (widest >= 0)
+            width = std::max(width, table.sizeHintForIndex(table.model()->index(widest, column)).width()
+                                        + (table.showGrid() ? 1 : 0));
+        table.setColumnWidth(column, width);
+    }
+}
+
+} // namespace
 
 void OverviewWindow::fillEventsTable()
 {
@@ -657,7 +697,7 @@ void OverviewWindow::fillEventsTable()
     }
     quiet.reset();
     events_->viewport()->update();
-    events_->resizeColumnsToContents();
+    FitColumnsToWidestTexts(*events_);
 }
 
 void OverviewWindow::showRange(QDate from, QDate to)

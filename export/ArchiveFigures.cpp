@@ -41,7 +41,9 @@ ArchiveFigures ReadDays(const ArchiveIntervals& archive, const FiguresProgress& 
         ++result.leftOut;
     }
     const qsizetype count = archive.days().size();
-    DaysInOrder<ReadFigures> ahead(count, [&](qsizetype index) { return FiguresOf(archive.readDayFigures(index)); });
+    DaysInOrder<ReadFigures> ahead(
+        count, [&](qsizetype index) { return FiguresOf(archive.readDayFigures(index)); },
+        progress.besideWindow ? WorkerPriority::BelowWindow : WorkerPriority::Normal);
     for (qsizetype done = 0; done < count; ++done) {
         if (progress.cancelled && progress.cancelled->load())
             break;
@@ -91,7 +93,8 @@ RangeSpectrum ReadRangeSpectrum(std::shared_ptr<const ArchiveIndex> index, QDate
     if (!archive)
         return result;
     const qsizetype count = archive->days().size();
-    DaysInOrder<DaySpectrum> ahead(count, [&](qsizetype i) { return SumDaySpectrum(archive->readDay(i).intervals); });
+    DaysInOrder<DaySpectrum> ahead(
+        count, [&](qsizetype i) { return SumDaySpectrum(archive->readDay(i).intervals); }, WorkerPriority::BelowWindow);
     for (qsizetype done = 0; done < count && !(cancelled && cancelled->load()); ++done)
         AddSpectrum(result.spectrum, ahead.take());
     return result;
@@ -106,7 +109,7 @@ SpanIntervals ReadSpanIntervals(std::shared_ptr<const ArchiveIndex> index, MezTi
         return result;
     const qint64 from = start.minutes(), to = end.minutes();
     const qsizetype count = archive->days().size();
-    DaysInOrder<ArchiveDay> ahead(count, [&](qsizetype i) { return archive->readDay(i); });
+    DaysInOrder<ArchiveDay> ahead(count, [&](qsizetype i) { return archive->readDay(i); }, WorkerPriority::BelowWindow);
     for (qsizetype done = 0; done < count && !(cancelled && cancelled->load()); ++done) {
         ArchiveDay day = ahead.take();
         const int offset = int(start.day.daysTo(day.day)) * MinutesPerDay;

@@ -36,6 +36,8 @@ struct FiguresProgress {
     // Set from another thread to stop early; the figures are then those
     // of the days read so far.
     const std::atomic<bool>* cancelled = nullptr;
+    // Read beside a window, whose thread goes first (WorkerPriority).
+    bool besideWindow = false;
 };
 
 // Reads the figures of the days from `from` to `to` (an invalid date
@@ -47,7 +49,7 @@ ArchiveFigures ReadArchiveFigures(std::shared_ptr<const ArchiveIndex> index, QDa
                                   const FiguresProgress& progress = {});
 
 // The spectrum of the days from `from` to `to`, summed as the day course
-// sums a day's (its readable intervals), on every core; `failure` German
+// sums a day's (its readable intervals), on every core beside the window; `failure` German
 // when the archive cannot be read. Stops early, with what it has, when
 // `cancelled` is set.
 struct RangeSpectrum {

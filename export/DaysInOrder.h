@@ -12,7 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace tropolux {
+
+// How the workers share the cores with the rest of the program. Beside a
+// window they run at a lower priority (nice 10, for their own threads
+// only), so that the window's thread, which needs a core now and then for
+// a few milliseconds, takes one at once instead of sharing it with them.
+enum class WorkerPriority { Normal, BelowWindow };
 
 // The days read and made ready on every core, handed out in their order:
 // a worker takes the next day not yet taken, reads and unpacks its members,
@@ -25,8 +34,9 @@ class DaysInOrder {
 public:
     // `make` is called with each index from 0 to `count` - 1, on the
     // workers, several at a time.
-    DaysInOrder(qsizetype count, std::function<Day(qsizetype)> make)
-        : count_(count), make_(std::move(make)), slots_(Ahead)
+    DaysInOrder(qsizetype count, std::function<Day(qsizetype)> make,
+                WorkerPriority priority = WorkerPriority::Normal)
+        : count_(count), make_(std::move(make)), slots_(Ahead), priority_(priority)
     {
         for (unsigned w = 0; w < Workers(); ++w)
             workers_.emplace_back([this] { work(); });
@@ -66,6 +76,10 @@ private:
 
     void work()
     {
+        // On Linux a thread's own nice value: the process's other threads
+        // keep theirs.
+        if (priority_ == WorkerPriority::BelowWindow)
+            ::setpriority(PRIO_PROCESS, ::gettid(), 10);
         for (;;) {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return stopped_ || next_ == count_ || next_ < taken_ + Ahead; });
@@ -89,6 +103,7 @@ private:
     qsizetype next_ = 0;  // the first day no worker has taken
     qsizetype taken_ = 0; // the first day the taker has not taken
     bool stopped_ = false;
+    const WorkerPriority priority_;
     std::vector<std::thread> workers_; // last: they start once the rest is there
 };
 

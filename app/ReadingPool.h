@@ -1,0 +1,16 @@
+#pragma once
+
+// The threads that read beside the window: the archive's directory, the
+// day course's files, the overview's figures, a range's spectrum, a rain
+// event, an export.
+
+class QThreadPool;
+
+namespace tropolux {
+
+// Not Qt's global pool: Qt's own painting borrows that pool's threads to
+// fill large areas and waits for them, and behind a reading of seconds it
+// waited tens of milliseconds for a free one.
+QThreadPool& ReadingPool();
+
+} // namespace tropolux
