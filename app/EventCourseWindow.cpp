@@ -1,7 +1,7 @@
 #include "app/EventCourseWindow.h"
 
 #include "app/Controls.h"
-#include "app/ExportLoader.h"
+#include "export/ArchiveFigures.h"
 #include "app/ReadingPool.h"
 #include "app/Settings.h"
 
@@ -59,14 +59,11 @@ void EventCourseWindow::showSpan(QFuture<ArchiveIndexPointer> reading, const QSt
     update();
     watcher_->setFuture(QtConcurrent::run(&ReadingPool(), [reading, start, end, cancelled = cancelled_]() mutable {
         auto span = std::make_shared<SpanIntervals>();
-        const ExportModule* module = LoadExportModule(&span->failure);
-        if (!module)
-            return std::shared_ptr<const SpanIntervals>(std::move(span));
         reading.waitForFinished();
         if (reading.resultCount() == 0 || !reading.result())
             span->failure = QStringLiteral("Das Archiv ließ sich nicht lesen.");
         else
-            *span = module->readSpan(reading.result(), start, end, cancelled.get());
+            *span = ReadSpanIntervals(reading.result(), start, end, cancelled.get());
         return std::shared_ptr<const SpanIntervals>(std::move(span));
     }));
 }

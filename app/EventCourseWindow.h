@@ -4,8 +4,8 @@
 // of events: the day course's picture over the event's hours, from its
 // first interval to the end of its last, on past midnight where it rains
 // on, and the spectrum summed over the event. The intervals are read
-// beside the window from the archive's members, through the export's
-// module, as the overview's figures are. A click on a bar shows that
+// beside the window from the archive's members, as the overview's
+// figures are. A click on a bar shows that
 // interval's drops in the table beside the spectrum.
 
 #include "app/DayPicture.h"

@@ -4,7 +4,6 @@
 #include "app/ExportCommands.h"
 #include "app/DayPicture.h"
 #include "app/EventCourseWindow.h"
-#include "app/ExportLoader.h"
 #include "app/Form1.h"
 #include "app/ReadingPool.h"
 #include "data/DaySummary.h"
@@ -56,18 +55,10 @@ QString ClassStartText(int index)
     return QLocale().toString(double(from), 'g', 3);
 }
 
-// Reads the figures of the archive that `reading` reads, through the
-// export's module, which the worker loads: the window never waits for it.
+// Reads the figures of the archive that `reading` reads.
 ArchiveFigures ReadFigures(QFuture<ArchiveIndexPointer> reading, std::atomic<qsizetype>* done,
                            std::atomic<qsizetype>* total, const std::atomic<bool>* cancelled)
 {
-    QString problem;
-    const ExportModule* module = LoadExportModule(&problem);
-    if (!module) {
-        ArchiveFigures failed;
-        failed.failure = problem;
-        return failed;
-    }
     reading.waitForFinished();
     if (reading.resultCount() == 0 || !reading.result()) {
         ArchiveFigures failed;
@@ -82,7 +73,7 @@ ArchiveFigures ReadFigures(QFuture<ArchiveIndexPointer> reading, std::atomic<qsi
         done->store(daysDone);
     };
     const ArchiveIndexPointer index = reading.result();
-    ArchiveFigures figures = module->readFigures(index, {}, {}, progress);
+    ArchiveFigures figures = ReadArchiveFigures(index, {}, {}, progress);
     // Kept for the next opening only when whole, and under the identity
     // of the file that was read.
     if (figures.read && !cancelled->load() && index->identity())
@@ -303,16 +294,13 @@ RangeSpectrumWindow::RangeSpectrumWindow(QWidget* parent, QFuture<ArchiveIndexPo
         emit SpectrumReady();
     });
     watcher_->setFuture(QtConcurrent::run(&ReadingPool(), [reading, from, to, cancelled = cancelled_]() mutable {
-        RangeSpectrum failed;
-        const ExportModule* module = LoadExportModule(&failed.failure);
-        if (!module)
-            return failed;
         reading.waitForFinished();
         if (reading.resultCount() == 0 || !reading.result()) {
+            RangeSpectrum failed;
             failed.failure = QStringLiteral("Das Archiv ließ sich nicht lesen.");
             return failed;
         }
-        return module->readSpectrum(reading.result(), from, to, cancelled.get());
+        return ReadRangeSpectrum(reading.result(), from, to, cancelled.get());
     }));
     auto* close = new QAction(QStringLiteral("Schließen"), this);
     close->setShortcut(QKeySequence(Qt::Key_Escape));

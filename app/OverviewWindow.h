@@ -3,9 +3,8 @@
 // The archive at a glance ("Übersicht"): a window beside the main one with
 // a year's calendar coloured by day total, and beside it each month's
 // total, rain duration and days with rain, and the year's. The figures are
-// read beside the window, on both cores, through the export's module
-// (ReadArchiveFigures); a progress bar shows how far, and the window
-// answers throughout. A click on a day picks it in the main window, as
+// read beside the window, on both cores (ReadArchiveFigures); a progress
+// bar shows how far, and the window answers throughout. A click on a day picks it in the main window, as
 // the calendar does.
 
 #include "archive/ArchiveIndex.h"
@@ -89,8 +88,7 @@ private:
 };
 
 // The spectrum of the days selected in the overview, summed as the day
-// course sums a day's, in a window of its own; read beside it, through
-// the export's module.
+// course sums a day's, in a window of its own; read beside it.
 class RangeSpectrumWindow : public QWidget {
     Q_OBJECT
 

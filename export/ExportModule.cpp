@@ -17,19 +17,11 @@ tropolux::ExportResult ExportByIndex(std::shared_ptr<const tropolux::ArchiveInde
     return tropolux::ExportArchive(std::move(index), from, to, target, progress);
 }
 
-tropolux::ArchiveFigures FiguresByIndex(std::shared_ptr<const tropolux::ArchiveIndex> index, QDate from, QDate to,
-                                        const tropolux::FiguresProgress& progress)
-{
-    return tropolux::ReadArchiveFigures(std::move(index), from, to, progress);
-}
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const tropolux::ExportModule* tropolux_export_module()
 {
     static const tropolux::ExportModule module{ExportByPath, ExportByIndex, tropolux::ExportDay,
-                                               tropolux::RunExportCommand, FiguresByIndex,
-                                               tropolux::RunSummaryCommand, tropolux::ReadRangeSpectrum,
-                                               tropolux::ReadSpanIntervals};
+                                               tropolux::RunExportCommand, tropolux::RunSummaryCommand};
     return &module;
 }

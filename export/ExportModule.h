@@ -26,17 +26,8 @@ struct ExportModule {
                               const ExportTarget& target, const ExportProgress& progress);
     // "tropolux export" (RunExportCommand).
     int (*runCommand)(const QStringList& arguments);
-    // The figures of the archive's days, for the overview (ReadArchiveFigures).
-    ArchiveFigures (*readFigures)(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
-                                  const FiguresProgress& progress);
     // "tropolux summary" (RunSummaryCommand).
     int (*runSummary)(const QStringList& arguments);
-    // The summed spectrum of days, for the overview (ReadRangeSpectrum).
-    RangeSpectrum (*readSpectrum)(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
-                                  const std::atomic<bool>* cancelled);
-    // The intervals of a rain event, for its course (ReadSpanIntervals).
-    SpanIntervals (*readSpan)(std::shared_ptr<const ArchiveIndex> index, MezTime start, MezTime end,
-                              const std::atomic<bool>* cancelled);
 };
 
 // The module's file name, and the name of the one function it exports.
