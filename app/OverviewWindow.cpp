@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -612,30 +613,36 @@ void OverviewWindow::fillFiguresTable()
 namespace {
 
 // Fits each column to its widest text. The delegate measures only the
-// cell whose text is widest: measuring every one, as the view would, lays
-// out the texts of a year's hundreds of events, a freeze of its own.
+// cell whose text is widest, and that is found by the advances of its
+// characters: laying out every text, as the view would, or even measuring
+// each, takes a year's hundreds of events longer than a frame. Kerning,
+// which the sum leaves out, is allowed for by two pixels.
 void FitColumnsToWidestTexts(QTableWidget& table)
 {
     const QFontMetrics metrics = table.fontMetrics();
+    QHash<QChar, int> advances;
+    const auto approximateWidth = [&](const QString& text) {
+        int width = 0;
+        for (const QChar character : text) {
+            auto found = advances.constFind(character);
+            if (found == advances.constEnd())
+                found = advances.insert(character, metrics.horizontalAdvance(character));
+            width += *found;
+        }
+        return width;
+    };
     for (int column = 0; column < table.columnCount(); ++column) {
         int widest = -1, widestWidth = -1;
-        qsizetype longest = 0;
-        for (int row = 0; row < table.rowCount(); ++row) {
-            const QTableWidgetItem* item = table.item(row, column);
-            // Most texts of a column have the same length: only the
-            // longest are measured.
-            if (!item || item->text().size() < longest)
-                continue;
-            longest = item->text().size();
-            if (const int width = metrics.horizontalAdvance(item->text()); width > widestWidth) {
-                widest = row;
-                widestWidth = width;
-            }
-        }
+        for (int row = 0; row < table.rowCount(); ++row)
+            if (const QTableWidgetItem* item = table.item(row, column))
+                if (const int width = approximateWidth(item->text()); width > widestWidth) {
+                    widest = row;
+                    widestWidth = width;
+                }
         int width = table.horizontalHeader()->sectionSizeHint(column);
         if (widest >= 0)
             width = std::max(width, table.sizeHintForIndex(table.model()->index(widest, column)).width()
-                                        + (table.showGrid() ? 1 : 0));
+                                        + (table.showGrid() ? 1 : 0) + 2);
         table.setColumnWidth(column, width);
     }
 }
