@@ -7,6 +7,7 @@
 #include "app/Panels.h"
 
 #include <QAccessible>
+#include <QSignalBlocker>
 #include <QAccessibleWidget>
 #include <QListWidget>
 #include <QPointer>
@@ -181,7 +182,13 @@ void DescribeListEntry(QListWidget& list, int row, const QString& description)
     QListWidgetItem* entry = list.item(row);
     if (!entry || entry->data(Qt::AccessibleDescriptionRole).toString() == description)
         return;
-    entry->setData(Qt::AccessibleDescriptionRole, description);
+    {
+        // Told, the view would paint every entry again for a text it does
+        // not draw: a list click's paint took twice as long. Screen
+        // readers ask the model, and are told below.
+        const QSignalBlocker quiet(list.model());
+        entry->setData(Qt::AccessibleDescriptionRole, description);
+    }
     if (!QAccessible::isActive())
         return;
     // The list has announced the entry by the time it is shown; the change

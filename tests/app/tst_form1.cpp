@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -230,6 +231,54 @@ private slots:
         const Label& box = form.LabelReadings(label);
         const QRect ink = QFontMetrics(box.font()).tightBoundingRect(text);
         QVERIFY2(ink.width() <= box.width(), qPrintable(QStringLiteral("%1 px in %2").arg(ink.width()).arg(box.width())));
+    }
+
+    // A click on an entry paints the entries whose mark changes, not the
+    // whole list again: the readings that a screen reader hears with the
+    // entry are no text the list draws.
+    void aListClickPaintsOnlyTheEntriesItMarks()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QSignalSpy marks(&form.Calendar1(), &DatePicker::ArchiveDaysMarked);
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        QVERIFY(marks.wait());
+        ClickDay(form.Calendar1(), July3);
+        QTRY_VERIFY(!form.Picking());
+        QCOMPARE(form.List1().count(), 3);
+        ClickListEntry(form, 0);
+        QCOMPARE(form.SelectedInterval(), std::int16_t(1));
+
+        struct PaintedRects : QObject {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent*>(event)->region();
+                return false;
+            }
+        } watcher;
+        QWidget* viewport = form.List1().viewport();
+        QCoreApplication::processEvents();
+        viewport->installEventFilter(&watcher);
+        ClickListEntry(form, 2);
+        QCoreApplication::processEvents();
+        viewport->removeEventFilter(&watcher);
+        QCOMPARE(form.SelectedInterval(), std::int16_t(3));
+        QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("23:55 MEZ"));
+        const QRegion marked = QRegion(form.List1().visualItemRect(form.List1().item(0)))
+            + QRegion(form.List1().visualItemRect(form.List1().item(2)));
+        QVERIFY(!watcher.painted.isEmpty());
+        QVERIFY2((watcher.painted - marked).isEmpty(),
+                 qPrintable(QStringLiteral("painted %1 px high beyond the two entries")
+                                .arg((watcher.painted - marked).boundingRect().height())));
+        // The entry's readings are there for a screen reader all the same.
+        QVERIFY(form.List1().item(2)->data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("23:55")));
+        QCOMPARE(messages.texts, QStringList());
     }
 
     void datePickThenIntervalClick()
