@@ -147,6 +147,13 @@ void Form1::connectEvents()
         List1_Click();
     });
     connect(list1_, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+    // The click hides the calendar; the press already does, so that the
+    // calendar, which the press takes the keyboard from, is not painted
+    // once more without its focus only to go on release.
+    connect(list1_, &QListWidget::pressed, this, [this](const QModelIndex& entry) {
+        if (entry.isValid() && !ended_)
+            calFrame_->hide();
+    });
 }
 
 void Form1::Form_Load()

@@ -235,7 +235,9 @@ private slots:
 
     // A click on an entry paints the entries whose mark changes, not the
     // whole list again: the readings that a screen reader hears with the
-    // entry are no text the list draws.
+    // entry are no text the list draws. The first press takes the keyboard
+    // from the calendar, which the click hides: it is not painted again
+    // without its focus in between.
     void aListClickPaintsOnlyTheEntriesItMarks()
     {
         ViewerFolders folders;
@@ -250,8 +252,6 @@ private slots:
         ClickDay(form.Calendar1(), July3);
         QTRY_VERIFY(!form.Picking());
         QCOMPARE(form.List1().count(), 3);
-        ClickListEntry(form, 0);
-        QCOMPARE(form.SelectedInterval(), std::int16_t(1));
 
         struct PaintedRects : QObject {
             QRegion painted;
@@ -262,6 +262,24 @@ private slots:
                 return false;
             }
         } watcher;
+        // The press, and what the window paints before the release.
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused && form.Calendar1().isAncestorOf(focused));
+        QVERIFY(form.CalFrame().isVisible());
+        const QList<QWidget*> calendarParts = form.Calendar1().findChildren<QWidget*>();
+        for (QWidget* part : calendarParts)
+            part->installEventFilter(&watcher);
+        const QPoint first = form.List1().visualItemRect(form.List1().item(0)).center();
+        QTest::mousePress(form.List1().viewport(), Qt::LeftButton, {}, first);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), &form.List1());
+        QVERIFY(!form.CalFrame().isVisible());
+        QTest::mouseRelease(form.List1().viewport(), Qt::LeftButton, {}, first);
+        QCoreApplication::processEvents();
+        for (QWidget* part : calendarParts)
+            part->removeEventFilter(&watcher);
+        QVERIFY2(watcher.painted.isEmpty(), "the calendar was painted after the press had taken its keyboard");
+        QCOMPARE(form.SelectedInterval(), std::int16_t(1));
         QWidget* viewport = form.List1().viewport();
         QCoreApplication::processEvents();
         viewport->installEventFilter(&watcher);
