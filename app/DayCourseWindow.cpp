@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLocale>
@@ -57,11 +58,107 @@ std::vector<FileStamp> StampsOf(const QString& dataDir, const QStringList& files
 
 } // namespace
 
+// What the window shows a day with, as it stood when the day's reading
+// began: the day as the main window lists it, the station it comes from,
+// the zone, and the size, font and pixels the picture is painted for.
+struct DayOrder {
+    QString date;
+    int listed = 0;
+    std::vector<RefusedMember> refused;
+    StationInfo station;
+    bool utc = false;
+    QSize size;
+    QFont font;
+    qreal pixelRatio = 1;
+    int dotsPerMeterX = 0, dotsPerMeterY = 0;
+
+    // Whether the content built for this order is the one the window
+    // builds for `now`; the picture's size and mark are checked apart.
+    bool sameDayAs(const DayOrder& now) const
+    {
+        const auto sameRefused = [](const std::vector<RefusedMember>& a, const std::vector<RefusedMember>& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RefusedMember& x, const RefusedMember& y) {
+                return x.name == y.name && x.reason == y.reason;
+            });
+        };
+        return date == now.date && listed == now.listed && sameRefused(refused, now.refused) && station == now.station
+            && utc == now.utc;
+    }
+};
+
+namespace {
+
+DayPictureContent ContentOf(const std::vector<DayInterval>& day, const DayOrder& order)
+{
+    DayPictureContent content;
+    content.date = order.date;
+    content.listed = order.listed;
+    content.course = BuildDayCourse(day, order.refused, order.station.samplingArea);
+    content.station = order.station.name;
+    content.spectrum = SumDaySpectrum(day);
+    content.scale = LogColourScale(content.spectrum.largestSum);
+    content.utc = order.utc;
+    return content;
+}
+
+} // namespace
+
+// The picture of a day, painted beside the window before it is shown:
+// what the window shows at once when it opens at that size on that day
+// with that interval marked.
+struct PaintedDay {
+    QImage image;
+    const void* source = nullptr; // the day read ahead it shows
+    int marked = 0;
+    QSize size;
+    bool utc = false;
+    qreal pixelRatio = 1;
+
+    bool shows(const void* day, int mark, QSize at, bool inUtc, qreal ratio) const
+    {
+        return !image.isNull() && day && source == day && marked == mark && size == at && utc == inUtc
+            && pixelRatio == ratio;
+    }
+};
+
+namespace {
+
+PaintedDay PaintDay(const DayPictureContent& content, const DayOrder& order, const void* source)
+{
+    PaintedDay painted;
+    painted.source = source;
+    painted.marked = content.marked;
+    painted.size = order.size;
+    painted.utc = content.utc;
+    painted.pixelRatio = order.pixelRatio;
+    QImage image((QSizeF(order.size) * order.pixelRatio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(order.pixelRatio);
+    // The window's resolution, so that its font has the same pixels here.
+    image.setDotsPerMeterX(order.dotsPerMeterX);
+    image.setDotsPerMeterY(order.dotsPerMeterY);
+    {
+        QPainter painter(&image);
+        painter.setFont(order.font);
+        const DayPicture picture;
+        picture.paint(painter, order.size,
+                      LayOutDayPicture(order.size, QFontMetrics(order.font, &image), content.course.area.isSet()),
+                      content);
+    }
+    painted.image = std::move(image);
+    return painted;
+}
+
+} // namespace
+
 // A day read beside the window, with its files as they were when read:
-// a file written again since is read again, as the window opens.
+// a file written again since is read again, as the window opens. With it
+// what the window shows of it, built and painted beside the window too.
 struct DayReadAhead {
     std::vector<DayInterval> day;
     std::vector<FileStamp> stamps;
+    DayOrder order;
+    DayPictureContent content;
+    PaintedDay painted;
 };
 
 DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form_(form)
@@ -76,9 +173,28 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
 
     readingAhead_ = new QFutureWatcher<std::shared_ptr<const DayReadAhead>>(this);
     connect(readingAhead_, &QFutureWatcherBase::finished, this, [this] {
-        if (waitingForReading_ && readingAhead_->future().resultCount() > 0)
-            takeOrReadAgain(readingAhead_->result());
+        if (readingAhead_->future().isCanceled() || readingAhead_->future().resultCount() == 0)
+            return;
+        const std::shared_ptr<const DayReadAhead> ahead = readingAhead_->result();
+        dayAhead_ = ahead;
+        painted_ = std::make_shared<PaintedDay>(ahead->painted);
+        // An interval shown meanwhile gets its picture too.
+        if (!isVisible() && content_.marked != ahead->content.marked)
+            paintAhead(content_.marked);
+        if (waitingForReading_)
+            takeOrReadAgain(ahead);
         waitingForReading_ = false;
+    });
+    paintingAhead_ = new QFutureWatcher<std::shared_ptr<const PaintedDay>>(this);
+    connect(paintingAhead_, &QFutureWatcherBase::finished, this, [this] {
+        if (paintingAhead_->future().isCanceled() || paintingAhead_->future().resultCount() == 0)
+            return;
+        const std::shared_ptr<const PaintedDay> painted = paintingAhead_->result();
+        if (!dayAhead_ || painted->source != dayAhead_.get())
+            return; // of a day before
+        painted_ = painted;
+        if (!isVisible() && painted_->marked != content_.marked)
+            paintAhead(content_.marked);
     });
     connect(&form, &Form1::DayFilesReady, this, [this](const QStringList& files) { readAhead(files); });
     connect(&form, &Form1::DayShown, this, [this] { followDay(); });
@@ -109,21 +225,58 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+DayOrder DayCourseWindow::orderNow() const
+{
+    DayOrder order;
+    order.date = form_.SelectedDate();
+    order.listed = form_.IntervalCount();
+    order.refused = form_.RefusedMembers();
+    order.station = RememberedStation(form_.ArchiveName());
+    order.utc = content_.utc;
+    order.size = size();
+    order.font = font();
+    order.pixelRatio = devicePixelRatioF();
+    order.dotsPerMeterX = qRound(logicalDpiX() / 0.0254);
+    order.dotsPerMeterY = qRound(logicalDpiY() / 0.0254);
+    return order;
+}
+
 void DayCourseWindow::readAhead(const QStringList& files)
 {
-    // Reading 288 files takes longer than a frame. Read on another core
-    // while the pick's pause still runs, whether the window is open or
-    // not: the day is ready by the time the main window shows it, or the
-    // user asks for its course.
+    // Reading 288 files takes longer than a frame, and so does painting
+    // them. Read and paint on another core while the pick's pause still
+    // runs, whether the window is open or not: the day is ready by the
+    // time the main window shows it, or the user asks for its course.
     readingAhead_->cancel();
+    paintingAhead_->cancel();
+    dayAhead_.reset();
+    painted_.reset();
     filesAhead_ = files;
     waitingForReading_ = false;
-    readingAhead_->setFuture(QtConcurrent::run(&ReadingPool(), [dataDir = form_.DataDir(), files] {
+    DayOrder order = orderNow();
+    order.listed = int(files.size());
+    readingAhead_->setFuture(QtConcurrent::run(&ReadingPool(), [dataDir = form_.DataDir(), files, order] {
         // Stamped before the reading: a change during it shows too.
         auto ahead = std::make_shared<DayReadAhead>();
         ahead->stamps = StampsOf(dataDir, files);
         ahead->day = ReadDayIntervals(dataDir, files);
+        ahead->order = order;
+        ahead->content = ContentOf(ahead->day, order);
+        ahead->painted = PaintDay(ahead->content, order, ahead.get());
         return std::shared_ptr<const DayReadAhead>(std::move(ahead));
+    }));
+}
+
+void DayCourseWindow::paintAhead(int marked)
+{
+    // One painting at a time: one that ends on another mark than the
+    // window's starts the next (stepping through the day by keys).
+    if (!dayAhead_ || paintingAhead_->isRunning())
+        return;
+    paintingAhead_->setFuture(QtConcurrent::run(&ReadingPool(), [ahead = dayAhead_, marked] {
+        DayPictureContent content = ahead->content;
+        content.marked = marked;
+        return std::make_shared<const PaintedDay>(PaintDay(content, ahead->order, ahead.get()));
     }));
 }
 
@@ -137,10 +290,20 @@ QStringList DayCourseWindow::listedFiles() const
 
 void DayCourseWindow::takeOrReadAgain(const std::shared_ptr<const DayReadAhead>& ahead)
 {
-    if (StampsOf(form_.DataDir(), listedFiles()) == ahead->stamps)
-        takeDay(ahead->day);
-    else
+    if (StampsOf(form_.DataDir(), listedFiles()) != ahead->stamps) {
         readDay();
+        return;
+    }
+    // Built beside the window for the day as it still is: taken as it is.
+    if (ahead->order.sameDayAs(orderNow())) {
+        const int marked = content_.marked;
+        content_ = ahead->content;
+        content_.marked = marked;
+        contentSource_ = ahead.get();
+        showContent();
+        return;
+    }
+    takeDay(ahead->day);
 }
 
 bool DayCourseWindow::takeReadAhead()
@@ -179,19 +342,21 @@ void DayCourseWindow::readDay()
 
 void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
 {
+    const int marked = content_.marked;
+    content_ = ContentOf(day, orderNow());
+    content_.marked = marked;
+    contentSource_ = nullptr;
+    showContent();
+}
+
+void DayCourseWindow::showContent()
+{
     stale_ = false;
-    content_.date = form_.SelectedDate();
-    content_.listed = form_.IntervalCount();
-    const StationInfo station = RememberedStation(form_.ArchiveName());
-    content_.course = BuildDayCourse(day, form_.RefusedMembers(), station.samplingArea);
-    content_.station = station.name;
     // The drops' panels and the interval's N(D) need more height; a window
     // smaller than that grows.
     setMinimumSize(DayPictureMinimumWidth,
                    content_.course.area.isSet() ? DayPictureMinimumHeightWithDrops : DayPictureMinimumHeight);
     geometry_ = LayOutDayPicture(size(), fontMetrics(), content_.course.area.isSet());
-    content_.spectrum = SumDaySpectrum(day);
-    content_.scale = LogColourScale(content_.spectrum.largestSum);
     const QDate shownDay = QDate::fromString(content_.date, QStringLiteral("yyyyMMdd"));
     setWindowTitle(shownDay.isValid() ? QStringLiteral("Tagesverlauf – %1").arg(shownDay.toString(QStringLiteral("dd.MM.yyyy")))
                                       : QStringLiteral("Tagesverlauf"));
@@ -207,6 +372,10 @@ void DayCourseWindow::followInterval(int number)
         return;
     const int before = content_.marked;
     content_.marked = number;
+    // Unseen, the window has the picture with the new mark painted beside
+    // it, to show at once when it opens.
+    if (!isVisible() && !(painted_ && painted_->marked == number))
+        paintAhead(number);
     update();
     AnnounceMarkedRow(*this, before);
 }
@@ -324,6 +493,12 @@ void DayCourseWindow::resizeEvent(QResizeEvent* event)
 void DayCourseWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!stale_ && painted_ && painted_->shows(contentSource_, content_.marked, size(), content_.utc, devicePixelRatioF())) {
+        painter.drawImage(QPoint(0, 0), painted_->image);
+        return;
+    }
+    // Anything changed since: the painting beside the window is of no more use.
+    painted_.reset();
     picture_.paint(painter, size(), geometry_, content_);
 }
 

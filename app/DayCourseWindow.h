@@ -23,7 +23,9 @@ template <typename T> class QFutureWatcher;
 namespace tropolux {
 
 class Form1;
+struct DayOrder;
 struct DayReadAhead;
+struct PaintedDay;
 
 class DayCourseWindow : public QWidget {
     Q_OBJECT
@@ -87,6 +89,14 @@ private:
     void followDay();
     void readDay();
     void takeDay(const std::vector<DayInterval>& day);
+    // Lays out and titles the window for content_, and tells the screen
+    // reader of its rows.
+    void showContent();
+    // The day as the main window shows it now, and the window's size,
+    // font and zone: what the day's content and picture are made for.
+    DayOrder orderNow() const;
+    // Paints the day read ahead with interval `marked` on another core.
+    void paintAhead(int marked);
     void followInterval(int number);
     void showInterval(int number);
     // The row that an arrow, Home or End key moves the mark to; -1 for none.
@@ -105,6 +115,13 @@ private:
     QFutureWatcher<std::shared_ptr<const DayReadAhead>>* readingAhead_ = nullptr;
     QStringList filesAhead_;
     bool waitingForReading_ = false;
+    // The last day read ahead, and the picture painted beside the window
+    // that paintEvent shows while it is the window's picture; the day
+    // read ahead that content_ was taken from, if it was.
+    std::shared_ptr<const DayReadAhead> dayAhead_;
+    QFutureWatcher<std::shared_ptr<const PaintedDay>>* paintingAhead_ = nullptr;
+    std::shared_ptr<const PaintedDay> painted_;
+    const void* contentSource_ = nullptr;
     DayPictureContent content_;
     DayPicture picture_;
     DayPictureGeometry geometry_;

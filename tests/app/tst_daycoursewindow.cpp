@@ -431,6 +431,55 @@ private slots:
                  qPrintable(QString::number(stretch)));
     }
 
+    // The day's picture is painted beside the window while it is unseen,
+    // with the interval the main window marks, so that it opens at once.
+    // What it shows is what the window paints itself: with the mark moved
+    // while unseen, and with the station's sampling area set since.
+    void theFirstPictureIsTheWindowsOwnAfterChangesWhileUnseen()
+    {
+        pick(July3);
+        ClickListEntry(*form_, 1);
+        // Time for the painting beside the window.
+        QTest::qWait(300);
+        DayCourseWindow* window = openDayCourse();
+        QVERIFY(window);
+        const auto same = [window] {
+            const QImage shown = ShownIn(*window).convertToFormat(QImage::Format_RGB32);
+            return shown == window->picture().convertToFormat(QImage::Format_RGB32);
+        };
+        QVERIFY(same());
+        QImage shot = ShownIn(*window);
+        QList<Run> bars = BarsOnRow(shot, BarRow(*window));
+        QCOMPARE(bars.size(), 4);
+        QCOMPARE(shot.pixelColor(bars[1].middle(), BarRow(*window)), MarkedBarColour);
+
+        // Closed, another interval shown in the main window, opened again.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!window->isVisible());
+        ClickListEntry(*form_, 3);
+        QTest::qWait(300);
+        QCOMPARE(openDayCourse(), window);
+        QVERIFY(same());
+        shot = ShownIn(*window);
+        bars = BarsOnRow(shot, BarRow(*window));
+        QCOMPARE(bars.size(), 4);
+        QCOMPARE(shot.pixelColor(bars[3].middle(), BarRow(*window)), MarkedBarColour);
+        QCOMPARE(shot.pixelColor(bars[1].middle(), BarRow(*window)), BarColour);
+
+        // The next day picked while the window is closed, and after its
+        // reading a sampling area set: the drops' panels show.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!window->isVisible());
+        pick(July4);
+        QTest::qWait(300);
+        StationInfo station;
+        station.samplingArea = SamplingArea::Fixed(54);
+        RememberStation(form_->ArchiveName(), station);
+        QCOMPARE(openDayCourse(), window);
+        QVERIFY(!window->geometryShown().reflectivityPlot.isNull());
+        QVERIFY(same());
+    }
+
     void copyAndSaveGiveThePictureAtTheWindowsSize()
     {
         pick(July4);
