@@ -185,6 +185,12 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
             takeOrReadAgain(ahead);
         waitingForReading_ = false;
     });
+    paintAheadTimer_.setSingleShot(true);
+    paintAheadTimer_.setInterval(50);
+    connect(&paintAheadTimer_, &QTimer::timeout, this, [this] {
+        if (!isVisible())
+            paintAhead(content_.marked);
+    });
     paintingAhead_ = new QFutureWatcher<std::shared_ptr<const PaintedDay>>(this);
     connect(paintingAhead_, &QFutureWatcherBase::finished, this, [this] {
         if (paintingAhead_->future().isCanceled() || paintingAhead_->future().resultCount() == 0)
@@ -273,7 +279,8 @@ void DayCourseWindow::paintAhead(int marked)
     // window's starts the next (stepping through the day by keys).
     if (!dayAhead_ || paintingAhead_->isRunning())
         return;
-    paintingAhead_->setFuture(QtConcurrent::run(&ReadingPool(), [ahead = dayAhead_, marked] {
+    paintingAhead_->setFuture(QtConcurrent::run(&AheadPool(), [ahead = dayAhead_, marked] {
+        BelowWindow();
         DayPictureContent content = ahead->content;
         content.marked = marked;
         return std::make_shared<const PaintedDay>(PaintDay(content, ahead->order, ahead.get()));
@@ -373,9 +380,10 @@ void DayCourseWindow::followInterval(int number)
     const int before = content_.marked;
     content_.marked = number;
     // Unseen, the window has the picture with the new mark painted beside
-    // it, to show at once when it opens.
+    // it, to show at once when it opens: once the main window has shown
+    // the interval, so as not to share the cores with its frame.
     if (!isVisible() && !(painted_ && painted_->marked == number))
-        paintAhead(number);
+        paintAheadTimer_.start();
     update();
     AnnounceMarkedRow(*this, before);
 }

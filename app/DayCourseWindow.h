@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -120,6 +121,7 @@ private:
     // read ahead that content_ was taken from, if it was.
     std::shared_ptr<const DayReadAhead> dayAhead_;
     QFutureWatcher<std::shared_ptr<const PaintedDay>>* paintingAhead_ = nullptr;
+    QTimer paintAheadTimer_;
     std::shared_ptr<const PaintedDay> painted_;
     const void* contentSource_ = nullptr;
     DayPictureContent content_;

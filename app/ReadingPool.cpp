@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace tropolux {
 
 QThreadPool& ReadingPool()
@@ -20,6 +23,22 @@ QThreadPool& ReadingPool()
         return readers;
     }();
     return *pool;
+}
+
+QThreadPool& AheadPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* ahead = new QThreadPool(QCoreApplication::instance());
+        ahead->setMaxThreadCount(1);
+        return ahead;
+    }();
+    return *pool;
+}
+
+void BelowWindow()
+{
+    // On Linux a thread's own nice value; the pool's thread keeps it.
+    ::setpriority(PRIO_PROCESS, ::gettid(), 10);
 }
 
 } // namespace tropolux
