@@ -62,6 +62,7 @@ std::vector<FileStamp> StampsOf(const QString& dataDir, const QStringList& files
 // began: the day as the main window lists it, the station it comes from,
 // the zone, and the size, font and pixels the picture is painted for.
 struct DayOrder {
+    quint64 serial = 0; // which reading ahead, counted by the window
     QString date;
     int listed = 0;
     std::vector<RefusedMember> refused;
@@ -108,25 +109,25 @@ DayPictureContent ContentOf(const std::vector<DayInterval>& day, const DayOrder&
 // with that interval marked.
 struct PaintedDay {
     QImage image;
-    const void* source = nullptr; // the day read ahead it shows
+    quint64 source = 0; // the reading ahead of the day it shows
     int marked = 0;
     QSize size;
     bool utc = false;
     qreal pixelRatio = 1;
 
-    bool shows(const void* day, int mark, QSize at, bool inUtc, qreal ratio) const
+    bool shows(quint64 day, int mark, QSize at, bool inUtc, qreal ratio) const
     {
-        return !image.isNull() && day && source == day && marked == mark && size == at && utc == inUtc
+        return !image.isNull() && day != 0 && source == day && marked == mark && size == at && utc == inUtc
             && pixelRatio == ratio;
     }
 };
 
 namespace {
 
-PaintedDay PaintDay(const DayPictureContent& content, const DayOrder& order, const void* source)
+PaintedDay PaintDay(const DayPictureContent& content, const DayOrder& order)
 {
     PaintedDay painted;
-    painted.source = source;
+    painted.source = order.serial;
     painted.marked = content.marked;
     painted.size = order.size;
     painted.utc = content.utc;
@@ -196,7 +197,7 @@ DayCourseWindow::DayCourseWindow(Form1& form) : QWidget(&form, Qt::Window), form
         if (paintingAhead_->future().isCanceled() || paintingAhead_->future().resultCount() == 0)
             return;
         const std::shared_ptr<const PaintedDay> painted = paintingAhead_->result();
-        if (!dayAhead_ || painted->source != dayAhead_.get())
+        if (!dayAhead_ || painted->source != dayAhead_->order.serial)
             return; // of a day before
         painted_ = painted;
         if (!isVisible() && painted_->marked != content_.marked)
@@ -260,6 +261,7 @@ void DayCourseWindow::readAhead(const QStringList& files)
     filesAhead_ = files;
     waitingForReading_ = false;
     DayOrder order = orderNow();
+    order.serial = ++readingsAhead_;
     order.listed = int(files.size());
     readingAhead_->setFuture(QtConcurrent::run(&ReadingPool(), [dataDir = form_.DataDir(), files, order] {
         // Stamped before the reading: a change during it shows too.
@@ -268,7 +270,7 @@ void DayCourseWindow::readAhead(const QStringList& files)
         ahead->day = ReadDayIntervals(dataDir, files);
         ahead->order = order;
         ahead->content = ContentOf(ahead->day, order);
-        ahead->painted = PaintDay(ahead->content, order, ahead.get());
+        ahead->painted = PaintDay(ahead->content, order);
         return std::shared_ptr<const DayReadAhead>(std::move(ahead));
     }));
 }
@@ -283,7 +285,7 @@ void DayCourseWindow::paintAhead(int marked)
         BelowWindow();
         DayPictureContent content = ahead->content;
         content.marked = marked;
-        return std::make_shared<const PaintedDay>(PaintDay(content, ahead->order, ahead.get()));
+        return std::make_shared<const PaintedDay>(PaintDay(content, ahead->order));
     }));
 }
 
@@ -306,7 +308,7 @@ void DayCourseWindow::takeOrReadAgain(const std::shared_ptr<const DayReadAhead>&
         const int marked = content_.marked;
         content_ = ahead->content;
         content_.marked = marked;
-        contentSource_ = ahead.get();
+        contentSource_ = ahead->order.serial;
         showContent();
         return;
     }
@@ -352,7 +354,7 @@ void DayCourseWindow::takeDay(const std::vector<DayInterval>& day)
     const int marked = content_.marked;
     content_ = ContentOf(day, orderNow());
     content_.marked = marked;
-    contentSource_ = nullptr;
+    contentSource_ = 0;
     showContent();
 }
 

@@ -123,7 +123,8 @@ private:
     QFutureWatcher<std::shared_ptr<const PaintedDay>>* paintingAhead_ = nullptr;
     QTimer paintAheadTimer_;
     std::shared_ptr<const PaintedDay> painted_;
-    const void* contentSource_ = nullptr;
+    quint64 readingsAhead_ = 0;
+    quint64 contentSource_ = 0; // 0: read by the window itself
     DayPictureContent content_;
     DayPicture picture_;
     DayPictureGeometry geometry_;

@@ -293,6 +293,7 @@ void Form1::endProgram()
     // A running extractor could still write files after they are deleted;
     // stopping it also deletes its staging folder.
     extractor_.stop();
+    clearing_.waitForFinished();
     const QStringList failures = DeleteIntervalFiles(DataDir_);
     // A folder made for this run goes with it.
     dataFolder_->release();
@@ -357,7 +358,8 @@ void Form1::Calendar1_AfterUpdate()
     // when the file has changed since, does the pick wait for it, and the
     // window goes on taking events meanwhile.
     const QFuture<ArchiveIndexPointer> reading = archiveReading();
-    while (!reading.isFinished())
+    // The days of the archive before, too, must be gone.
+    while (!reading.isFinished() || !clearing_.isFinished())
         pauseHooks_.pumpEvents(DirectoryPollMs);
     if (ended_)
         return;

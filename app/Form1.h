@@ -214,6 +214,8 @@ private:
     QFuture<ArchiveIndexPointer> archiveReading();
     // The whole window as at start, but for the date picker's page.
     void resetToStart();
+    // Deletes the interval files of the data folder beside the window.
+    void clearOldDays();
     // False, after a short message, while no interval is shown.
     bool intervalShown();
     void copySpectrum();
@@ -244,6 +246,10 @@ private:
     QString ArchiveName_;
     // The one reading of the archive that every view asks.
     QFuture<ArchiveIndexPointer> archiveIndex_;
+    // The deletion of the days of the archive before, beside the window;
+    // the failures, German. A pick and the end wait for it.
+    QFuture<QStringList> clearing_;
+    QFutureWatcher<QStringList>* clearingWatcher_ = nullptr;
     QString SelectedDate_;
     QString FoundFile_;
     QString CurrentFile_;

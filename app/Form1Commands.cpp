@@ -306,8 +306,10 @@ void Form1::OpenArchive(const QString& archive)
         showMessages({problem + QStringLiteral("\nEs bleibt beim Archiv „%1“.").arg(ArchiveName_)});
         return;
     }
-    // The old archive's days must not mix with the new one's.
-    const QStringList failures = DeleteIntervalFiles(DataDir_);
+    // The old archive's days must not mix with the new one's. A day's
+    // hundreds of files took the window longer than a frame to delete:
+    // they go beside it, and the next pick waits for that.
+    clearOldDays();
     extractor_.forgetTaken();
     resetToStart();
     ArchiveName_ = path;
@@ -315,9 +317,24 @@ void Form1::OpenArchive(const QString& archive)
     RememberArchive(path);
     updateArchiveNotice();
     readArchive();
-    if (!failures.isEmpty())
-        showMessages({QStringLiteral("Diese Intervalldateien ließen sich nicht löschen:\n")
-                      + failures.join(QLatin1Char('\n'))});
+}
+
+void Form1::clearOldDays()
+{
+    if (!clearingWatcher_) {
+        clearingWatcher_ = new QFutureWatcher<QStringList>(this);
+        connect(clearingWatcher_, &QFutureWatcherBase::finished, this, [this] {
+            const QStringList failures = clearingWatcher_->future().resultCount() > 0 ? clearingWatcher_->result()
+                                                                                       : QStringList();
+            if (!failures.isEmpty() && !ended_)
+                showMessages({QStringLiteral("Diese Intervalldateien ließen sich nicht löschen:\n")
+                              + failures.join(QLatin1Char('\n'))});
+        });
+    }
+    // One clearing at a time: a second opening waits for the first's.
+    clearing_.waitForFinished();
+    clearing_ = QtConcurrent::run(&ReadingPool(), DeleteIntervalFiles, DataDir_);
+    clearingWatcher_->setFuture(clearing_);
 }
 
 void Form1::resetToStart()

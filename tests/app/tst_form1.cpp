@@ -660,6 +660,36 @@ private slots:
         QCOMPARE(messages.texts, QStringList());
     }
 
+    // Opening another archive deletes the day of the one before beside the
+    // window; a pick right after it waits for that, so that the new day's
+    // file of the same name is the new archive's and stays.
+    void anotherArchiveKeepsNoneOfTheDayBefore()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        folders.makeArchive({{QStringLiteral("Tropolux_20090703123500.csv"), RecordOf(QStringLiteral("12:35:00"), 7.5f, 0.5f, 61),
+                              ClassMatrix()}},
+                            QStringLiteral("Juli.zip"));
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July3);
+        QTRY_VERIFY(!form.Picking());
+        QCOMPARE(folders.programDirEntries().size(), 3);
+
+        form.OpenArchive(folders.workDir() + QStringLiteral("Juli.zip"));
+        QTest::mouseClick(&form.CmdCalendar(), Qt::LeftButton);
+        ClickDay(form.Calendar1(), July3);
+        QTRY_VERIFY(!form.Picking());
+        QCOMPARE(folders.programDirEntries(), QStringList{QStringLiteral("Tropolux_20090703123500.csv")});
+        QCOMPARE(form.IntervalCount(), std::int16_t(1));
+        ClickListEntry(form, 0);
+        QCOMPARE(form.LabelReadings(2).caption(), QStringLiteral("7,500 mm/h"));
+        QCOMPARE(messages.texts, QStringList());
+    }
+
     void theLastArchiveAndTheWindowsPlaceAreKept()
     {
         ViewerFolders folders;
