@@ -263,7 +263,8 @@ void DayCourseWindow::readAhead(const QStringList& files)
     DayOrder order = orderNow();
     order.serial = ++readingsAhead_;
     order.listed = int(files.size());
-    readingAhead_->setFuture(QtConcurrent::run(&ReadingPool(), [dataDir = form_.DataDir(), files, order] {
+    readingAhead_->setFuture(QtConcurrent::run(&AheadPool(), [dataDir = form_.DataDir(), files, order] {
+        BelowWindow();
         // Stamped before the reading: a change during it shows too.
         auto ahead = std::make_shared<DayReadAhead>();
         ahead->stamps = StampsOf(dataDir, files);

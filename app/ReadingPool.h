@@ -13,10 +13,10 @@ namespace tropolux {
 // waited tens of milliseconds for a free one.
 QThreadPool& ReadingPool();
 
-// Work done in case the user asks for it (the day course's picture painted
-// before the window opens): one thread, below the priority of the window's
-// thread and of the readings that the user waits for. A task on it calls
-// BelowWindow() first.
+// Work done in case the user asks for it (the day course's reading of a
+// picked day and its picture, before the window opens): one thread, below
+// the priority of the window's thread and of the readings that the user
+// waits for. A task on it calls BelowWindow() first.
 QThreadPool& AheadPool();
 void BelowWindow();
 
