@@ -235,7 +235,8 @@ private slots:
         PressKeys(form, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(second.proposed.size(), 1);
         QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Zweites.zip"));
-        QCOMPARE(IntervalFilesIn(form.DataDir()), QStringList());
+        // The first archive's day is deleted beside the window.
+        QTRY_COMPARE(IntervalFilesIn(form.DataDir()), QStringList());
         QVERIFY(QFile::exists(form.DataDir() + QStringLiteral("Tropolux_Notiz.txt")));
         // Everything as at start.
         QCOMPARE(form.List1().count(), 0);
