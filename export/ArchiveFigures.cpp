@@ -104,6 +104,12 @@ SpanIntervals ReadSpanIntervals(std::shared_ptr<const ArchiveIndex> index, MezTi
                                 const std::atomic<bool>* cancelled)
 {
     SpanIntervals result;
+    if (start.day.daysTo(end.day) > MaxSpanDays) {
+        result.failure = QStringLiteral("Das Ereignis dauert %1 Tage; sein Verlauf wird nur bis zu %2 Tagen gezeigt.")
+                             .arg(start.day.daysTo(end.day) + 1)
+                             .arg(MaxSpanDays);
+        return result;
+    }
     std::unique_ptr<ArchiveIntervals> archive = ArchiveIntervals::Open(std::move(index), start.day, end.day, &result.failure);
     if (!archive)
         return result;

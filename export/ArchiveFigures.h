@@ -64,7 +64,11 @@ RangeSpectrum ReadRangeSpectrum(std::shared_ptr<const ArchiveIndex> index, QDate
 // course reads a day, with their start minutes counted from the midnight
 // of `start`'s day, so that an event goes on past midnight. A member that
 // starts within it and could not be read is among `refused`, as the day
-// course marks one. `failure` German when the archive cannot be read.
+// course marks one. `failure` German when the archive cannot be read, or
+// the span lasts longer than MaxSpanDays: a day's intervals with their
+// counts are megabytes, and an archive may hold years of rain without a
+// dry hour.
+inline constexpr int MaxSpanDays = 31;
 struct SpanIntervals {
     std::vector<DayInterval> intervals;
     std::vector<RefusedMember> refused;

@@ -7,6 +7,7 @@
 
 #include "app/EventCourseWindow.h"
 #include "app/OverviewWindow.h"
+#include "export/ArchiveFigures.h"
 #include "data/FiguresCache.h"
 
 #include <QDateTime>
@@ -526,6 +527,21 @@ private slots:
         QCOMPARE(QList<int>(hours.begin(), hours.end()), (QList<int>{23, 24, 25}));
         QTest::keyClick(course, Qt::Key_Escape);
         QTRY_VERIFY(!course->isVisible());
+
+        // An archive may rain for years without a dry hour: a course of
+        // more than a month is not read, and says why.
+        const SpanIntervals long_ = ReadSpanIntervals(form_->ArchiveReading().result(), MezTime{QDate(2009, 7, 3), 0},
+                                                      MezTime{QDate(2009, 8, 4), 0});
+        QVERIFY(long_.intervals.empty());
+        QCOMPARE(long_.failure, QStringLiteral("Das Ereignis dauert 33 Tage; sein Verlauf wird nur bis zu 31 Tagen gezeigt."));
+        // A month is read: the planned intervals of 3 July to 1 August.
+        const SpanIntervals month = ReadSpanIntervals(form_->ArchiveReading().result(), MezTime{QDate(2009, 7, 3), 0},
+                                                      MezTime{QDate(2009, 8, 3), 0});
+        QCOMPARE(month.failure, QString());
+        int planned = 0;
+        for (const Planned& p : Intervals)
+            planned += p.day >= QDate(2009, 7, 3) && p.day <= QDate(2009, 8, 2);
+        QCOMPARE(int(month.intervals.size()), planned);
     }
 
     // A file of 3 July whose first four items read but a count does not:
