@@ -5,6 +5,7 @@
 #include "chart/ChartPixels.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QPaintEvent>
@@ -231,6 +232,14 @@ void Surface::paintEvent(QPaintEvent* event)
             control.paint(painter);
     }
     paintOverlay(painter);
+}
+
+void CloseOnEscape(QWidget& window)
+{
+    auto* close = new QAction(QStringLiteral("Schließen"), &window);
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    QObject::connect(close, &QAction::triggered, &window, &QWidget::close);
+    window.addAction(close);
 }
 
 void AnswerToolTip(QWidget& widget, QEvent* event, const std::function<QString(QPoint)>& textAt)

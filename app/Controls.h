@@ -193,6 +193,9 @@ private:
     std::vector<const Label*> readingOrder_;
 };
 
+// Gives a window of its own an action "Schließen" on Escape.
+void CloseOnEscape(QWidget& window);
+
 // Answers a widget's tool-tip event with the text for its point, `textAt`,
 // or hides any tool-tip where the text is empty.
 void AnswerToolTip(QWidget& widget, QEvent* event, const std::function<QString(QPoint)>& textAt);

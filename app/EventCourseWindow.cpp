@@ -26,10 +26,7 @@ EventCourseWindow::EventCourseWindow(QWidget* parent) : QWidget(parent, Qt::Wind
         if (watcher_->future().resultCount() > 0)
             takeSpan(*watcher_->result());
     });
-    auto* close = new QAction(QStringLiteral("Schließen"), this);
-    close->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
+    CloseOnEscape(*this);
 }
 
 EventCourseWindow::~EventCourseWindow()

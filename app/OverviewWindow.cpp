@@ -1,4 +1,5 @@
 #include "app/OverviewWindow.h"
+#include "app/Controls.h"
 
 #include "app/DatePicker.h"
 #include "app/ExportCommands.h"
@@ -303,10 +304,7 @@ RangeSpectrumWindow::RangeSpectrumWindow(QWidget* parent, QFuture<ArchiveIndexPo
         }
         return ReadRangeSpectrum(reading.result(), from, to, cancelled.get());
     }));
-    auto* close = new QAction(QStringLiteral("Schließen"), this);
-    close->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
+    CloseOnEscape(*this);
 }
 
 RangeSpectrumWindow::~RangeSpectrumWindow()
@@ -358,10 +356,7 @@ OverviewWindow::OverviewWindow(Form1& form) : QWidget(&form, Qt::Window), form_(
         if (isVisible())
             readFigures();
     });
-    auto* close = new QAction(QStringLiteral("Schließen"), this);
-    close->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
+    CloseOnEscape(*this);
 }
 
 OverviewWindow::~OverviewWindow()
