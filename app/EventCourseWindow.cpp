@@ -1,11 +1,10 @@
 #include "app/EventCourseWindow.h"
 
 #include "app/Controls.h"
-#include "export/ArchiveFigures.h"
 #include "app/ReadingPool.h"
 #include "app/Settings.h"
+#include "export/ArchiveFigures.h"
 
-#include <QAction>
 #include <QFutureWatcher>
 #include <QMouseEvent>
 #include <QPainter>
