@@ -319,7 +319,8 @@ private slots:
         QApplication::sendEvent(&form, &drop);
         QTRY_COMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Zweites.zip"));
         QCOMPARE(form.List1().count(), 0);
-        QCOMPARE(IntervalFilesIn(form.DataDir()), QStringList());
+        // The first archive's day is deleted beside the window.
+        QTRY_COMPARE(IntervalFilesIn(form.DataDir()), QStringList());
         QCOMPARE(messages.texts, QStringList());
     }
 
