@@ -5,6 +5,7 @@
 #include "app/ReadingPool.h"
 #include "app/Settings.h"
 #include "data/DayIndex.h"
+#include "util/ThreadPriority.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,10 +95,7 @@ DayPictureContent ContentOf(const std::vector<DayInterval>& day, const DayOrder&
     DayPictureContent content;
     content.date = order.date;
     content.listed = order.listed;
-    content.course = BuildDayCourse(day, order.refused, order.station.samplingArea);
-    content.station = order.station.name;
-    content.spectrum = SumDaySpectrum(day);
-    content.scale = LogColourScale(content.spectrum.largestSum);
+    SetCourse(content, day, order.refused, order.station);
     content.utc = order.utc;
     return content;
 }
@@ -264,7 +262,7 @@ void DayCourseWindow::readAhead(const QStringList& files)
     order.serial = ++readingsAhead_;
     order.listed = int(files.size());
     readingAhead_->setFuture(QtConcurrent::run(&AheadPool(), [dataDir = form_.DataDir(), files, order] {
-        BelowWindow();
+        RunBelowWindow();
         // Stamped before the reading: a change during it shows too.
         auto ahead = std::make_shared<DayReadAhead>();
         ahead->stamps = StampsOf(dataDir, files);
@@ -283,7 +281,7 @@ void DayCourseWindow::paintAhead(int marked)
     if (!dayAhead_ || paintingAhead_->isRunning())
         return;
     paintingAhead_->setFuture(QtConcurrent::run(&AheadPool(), [ahead = dayAhead_, marked] {
-        BelowWindow();
+        RunBelowWindow();
         DayPictureContent content = ahead->content;
         content.marked = marked;
         return std::make_shared<const PaintedDay>(PaintDay(content, ahead->order));

@@ -299,6 +299,15 @@ void DayPicture::paint(QPainter& painter, QSize size, const DayPictureGeometry& 
     paintIntervalDrops(painter, geometry, content);
 }
 
+void SetCourse(DayPictureContent& content, const std::vector<DayInterval>& intervals,
+               const std::vector<RefusedMember>& refused, const StationInfo& station, QDate firstDay)
+{
+    content.course = BuildDayCourse(intervals, refused, station.samplingArea, firstDay);
+    content.station = station.name;
+    content.spectrum = SumDaySpectrum(intervals);
+    content.scale = LogColourScale(content.spectrum.largestSum);
+}
+
 QString ZoneName(const DayPictureContent& content)
 {
     return content.utc ? QStringLiteral("UTC") : QStringLiteral("MEZ");

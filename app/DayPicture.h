@@ -8,6 +8,7 @@
 #include "chart/ChartLayout.h"
 #include "chart/DayCourse.h"
 #include "chart/DaySpectrum.h"
+#include "data/Station.h"
 
 #include <QPoint>
 #include <QRect>
@@ -78,6 +79,12 @@ struct DayPictureContent {
     // axis and every tool-tip say which.
     bool utc = false;
 };
+
+// Sets the course, spectrum and colour scale of `intervals` (a day's, or
+// a rain event's counted from `firstDay`'s midnight) and the station's
+// name; with the station's sampling area, the drops' values too.
+void SetCourse(DayPictureContent& content, const std::vector<DayInterval>& intervals,
+               const std::vector<RefusedMember>& refused, const StationInfo& station, QDate firstDay = {});
 
 // The zone's name as the picture writes it: "MEZ" or "UTC".
 QString ZoneName(const DayPictureContent& content);

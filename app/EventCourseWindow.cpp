@@ -68,14 +68,10 @@ void EventCourseWindow::takeSpan(const SpanIntervals& span)
 {
     ready_ = true;
     failure_ = span.failure;
-    const StationInfo station = RememberedStation(archiveName_);
     content_.date = start_.day.toString(QStringLiteral("yyyyMMdd"));
     content_.span = {start_.minute, int(start_.day.daysTo(end_.day)) * MinutesPerDay + end_.minute};
-    content_.course = BuildDayCourse(span.intervals, span.refused, station.samplingArea, start_.day);
+    SetCourse(content_, span.intervals, span.refused, RememberedStation(archiveName_), start_.day);
     content_.listed = int(content_.course.intervals.size());
-    content_.station = station.name;
-    content_.spectrum = SumDaySpectrum(span.intervals);
-    content_.scale = LogColourScale(content_.spectrum.largestSum);
     setMinimumSize(DayPictureMinimumWidth,
                    content_.course.area.isSet() ? DayPictureMinimumHeightWithDrops : DayPictureMinimumHeight);
     layOut();

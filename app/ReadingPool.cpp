@@ -5,9 +5,6 @@
 
 #include <algorithm>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace tropolux {
 
 QThreadPool& ReadingPool()
@@ -33,12 +30,6 @@ QThreadPool& AheadPool()
         return ahead;
     }();
     return *pool;
-}
-
-void BelowWindow()
-{
-    // On Linux a thread's own nice value; the pool's thread keeps it.
-    ::setpriority(PRIO_PROCESS, ::gettid(), 10);
 }
 
 } // namespace tropolux

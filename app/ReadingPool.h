@@ -16,8 +16,7 @@ QThreadPool& ReadingPool();
 // Work done in case the user asks for it (the day course's reading of a
 // picked day and its picture, before the window opens): one thread, below
 // the priority of the window's thread and of the readings that the user
-// waits for. A task on it calls BelowWindow() first.
+// waits for. A task on it calls RunBelowWindow() first.
 QThreadPool& AheadPool();
-void BelowWindow();
 
 } // namespace tropolux

@@ -122,7 +122,6 @@ struct CourseSpan {
     bool wholeDay() const { return from == 0 && to == MinutesPerDay; }
     // The span on whole hours, at least one: what an event's axis shows.
     CourseSpan onWholeHours() const;
-    bool operator==(const CourseSpan&) const = default;
 };
 
 // A time axis between two pixel positions: the 0-24 h of a day unless a

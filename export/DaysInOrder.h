@@ -12,15 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "util/ThreadPriority.h"
 
 namespace tropolux {
 
 // How the workers share the cores with the rest of the program. Beside a
-// window they run at a lower priority (nice 10, for their own threads
-// only), so that the window's thread, which needs a core now and then for
-// a few milliseconds, takes one at once instead of sharing it with them.
+// window they run below it (RunBelowWindow), so that the window's thread,
+// which needs a core now and then for a few milliseconds, takes one at
+// once instead of sharing it with them.
 enum class WorkerPriority { Normal, BelowWindow };
 
 // The days read and made ready on every core, handed out in their order:
@@ -76,10 +75,8 @@ private:
 
     void work()
     {
-        // On Linux a thread's own nice value: the process's other threads
-        // keep theirs.
         if (priority_ == WorkerPriority::BelowWindow)
-            ::setpriority(PRIO_PROCESS, ::gettid(), 10);
+            RunBelowWindow();
         for (;;) {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return stopped_ || next_ == count_ || next_ < taken_ + Ahead; });

@@ -6,7 +6,6 @@
 // libraries of its own; the viewer starts without them and loads the
 // export's module when the first export runs (LoadExportModule).
 
-#include "export/ArchiveFigures.h"
 #include "export/DayExport.h"
 
 #include <QStringList>

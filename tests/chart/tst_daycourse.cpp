@@ -465,8 +465,8 @@ private slots:
     void anEventsRefusedMemberTakesItsPlaceOnTheNextDay()
     {
         DayFolder folder;
-        folder.add({23, 55, 1.0f, 0.5f});
-        folder.add({0, 10, 2.0f, 0.25f});
+        folder.add({23, 55, 1.0f, 0.5f, 61, 0, ClassMatrix()});
+        folder.add({0, 10, 2.0f, 0.25f, 61, 0, ClassMatrix()});
         std::vector<DayInterval> intervals = folder.read();
         QCOMPARE(intervals.size(), std::size_t(2));
         intervals[1].startMinute += 1440; // the second day's, as an event's reader counts it
