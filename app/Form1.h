@@ -23,6 +23,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QFileDialog;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -250,6 +251,8 @@ private:
     // the failures, German. A pick and the end wait for it.
     QFuture<QStringList> clearing_;
     QFutureWatcher<QStringList>* clearingWatcher_ = nullptr;
+    // Made at the first Ctrl+O, kept until the end.
+    QFileDialog* openDialog_ = nullptr;
     QString SelectedDate_;
     QString FoundFile_;
     QString CurrentFile_;

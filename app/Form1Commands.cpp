@@ -21,9 +21,11 @@
 #include "data/Extractor.h"
 #include "readings/ReadingsPanel.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -32,6 +34,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QListWidget>
@@ -267,9 +270,33 @@ void Form1::closePicker()
 
 void Form1::chooseArchive()
 {
-    const QString archive = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Archiv öffnen"), QFileInfo(ArchiveName_).absolutePath(),
-        QStringLiteral("Zip-Archive (*.zip *.ZIP);;Alle Dateien (*)"));
+    // One dialog for the program's life. Destroying one closed its folder
+    // watcher, and the kernel held that close for 12-15 ms: a frozen window
+    // right as the new archive was to show.
+    if (!openDialog_) {
+        openDialog_ = new QFileDialog(this, QStringLiteral("Archiv öffnen"), QFileInfo(ArchiveName_).absolutePath(),
+                                      QStringLiteral("Zip-Archive (*.zip *.ZIP);;Alle Dateien (*)"));
+        openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        openDialog_->setFileMode(QFileDialog::ExistingFile);
+    }
+    // In the archive's folder with nothing chosen, as a new dialog would be.
+    // Qt's own dialog keeps the name typed last in its field, and the file
+    // that name found marked in its views.
+    openDialog_->setDirectory(QFileInfo(ArchiveName_).absolutePath());
+    if (auto* name = openDialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->clear();
+    for (QAbstractItemView* view : openDialog_->findChildren<QAbstractItemView*>())
+        if (view->selectionModel())
+            view->selectionModel()->clearSelection();
+    const bool chosen = openDialog_->exec() == QDialog::Accepted;
+    // Kept, the dialog also keeps its name field's completion list, a
+    // window of its own that Return can leave open: open, it would hold the
+    // keyboard. Then the keyboard comes back here, which no window manager
+    // does where there is none.
+    for (QCompleter* completer : openDialog_->findChildren<QCompleter*>())
+        completer->popup()->hide();
+    activateWindow();
+    const QString archive = chosen ? openDialog_->selectedFiles().value(0) : QString();
     if (!archive.isEmpty())
         OpenArchive(archive);
 }

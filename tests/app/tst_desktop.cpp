@@ -233,7 +233,9 @@ private slots:
 
         FileDialogAnswer second(folders.workDir() + QStringLiteral("Zweites.zip"));
         PressKeys(form, Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(second.proposed.size(), 1);
+        // The dialog is the one of the first Ctrl+O, kept; it comes back
+        // as a new one would, with nothing chosen, not the name refused.
+        QCOMPARE(second.proposed, QStringList{QString()});
         QCOMPARE(form.windowTitle(), QStringLiteral("Tropolux Wettersensor – Zweites.zip"));
         // The first archive's day is deleted beside the window.
         QTRY_COMPARE(IntervalFilesIn(form.DataDir()), QStringList());
