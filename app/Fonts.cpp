@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 
+#include <fontconfig/fontconfig.h>
+
 namespace tropolux {
 
 namespace {
@@ -37,6 +39,21 @@ QString LoadFamily(const QString& file)
 }
 
 } // namespace
+
+FontConfigurationAhead::FontConfigurationAhead() : reading_([] { FcInit(); })
+{
+}
+
+FontConfigurationAhead::~FontConfigurationAhead()
+{
+    wait();
+}
+
+void FontConfigurationAhead::wait()
+{
+    if (reading_.joinable())
+        reading_.join();
+}
 
 void LoadDesignFonts()
 {

@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+#include <thread>
+
 namespace tropolux {
 
 // The design's fonts, sized in points at 96 dpi and drawn for the boxes of
@@ -19,6 +21,23 @@ enum class DesignFont {
 void LoadDesignFonts();
 
 QFont FontOf(DesignFont font);
+
+// Has fontconfig read its configuration, some fifty XML files, on a thread
+// of its own. Begun before the window system is reached, that reading is
+// done by the first font the window asks for, which waited for it: some
+// 5 ms of the start.
+class FontConfigurationAhead {
+public:
+    FontConfigurationAhead();
+    // Waits for the reading, if it is still on.
+    ~FontConfigurationAhead();
+    void wait();
+    FontConfigurationAhead(const FontConfigurationAhead&) = delete;
+    FontConfigurationAhead& operator=(const FontConfigurationAhead&) = delete;
+
+private:
+    std::thread reading_;
+};
 
 // The largest pixel size, at most that of `font`, at which `sample` fits in
 // `width` pixels: the design's boxes were drawn for slightly narrower glyphs.

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
@@ -67,27 +68,37 @@ void DesignLabel(Label& label, float left, float top, float width, float height,
     label.setFont(FontOf(font));
 }
 
-// The stored pictures: the first frame of an animated one.
+// A stored picture, PNG. Told the format and not to guess, Qt's reader
+// takes its own PNG reader: guessing, it loaded every image plugin to ask
+// each whether it reads PNG.
+QImage ReadPng(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// The stored pictures.
 // On a screen scaled above 1 the same picture drawn at twice the size, so
 // that it is not a blown-up 1x one.
 QImage Picture(const QString& name)
 {
     if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
         const QString base = name.left(name.lastIndexOf(QLatin1Char('.')));
-        QImage sharp(QStringLiteral(":/assets/%1@2x.png").arg(base));
+        QImage sharp = ReadPng(QStringLiteral(":/assets/%1@2x.png").arg(base));
         if (!sharp.isNull()) {
             sharp.setDevicePixelRatio(2.0);
             return sharp;
         }
     }
-    QImage picture(QStringLiteral(":/assets/") + name);
+    QImage picture = ReadPng(QStringLiteral(":/assets/") + name);
     if (picture.isNull())
         qWarning("picture %s is missing", qPrintable(name));
     return picture;
 }
 
-const char* const WeatherPictures[] = {"weather0.png", "weather1.gif", "weather2.gif",
-                                       "weather3.gif", "weather4.gif", "weather5.png"};
+const char* const WeatherPictures[] = {"weather0.png", "weather1.png", "weather2.png",
+                                       "weather3.png", "weather4.png", "weather5.png"};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "app/Accessibility.h"
 #include "app/CommandLine.h"
 #include "app/ExportLoader.h"
+#include "app/Fonts.h"
 #include "app/Form1.h"
 #include "app/Settings.h"
 #include "app/SessionEnd.h"
@@ -48,9 +49,11 @@ int main(int argc, char* argv[])
         return answered ? 0 : 1;
     }
 
+    tropolux::FontConfigurationAhead fonts;
     QApplication app(argc, argv);
     tropolux::LoadQtTranslations(app);
     tropolux::InstallAccessibility();
+    fonts.wait();
     tropolux::Form1 window(QCoreApplication::applicationFilePath(), line.archive);
     tropolux::EndWithTheSession(window);
     window.show();

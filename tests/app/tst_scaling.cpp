@@ -134,7 +134,7 @@ int Measure()
     // The drizzle picture of code 61 as the screen shows it, against the
     // file drawn for this scale.
     const QRect picture(form.WeatherPic(1).mapTo(&form, QPoint(0, 0)), QSize(75, 65));
-    QImage drawn(ratio > 1 ? QStringLiteral(":/assets/weather1@2x.png") : QStringLiteral(":/assets/weather1.gif"));
+    QImage drawn(ratio > 1 ? QStringLiteral(":/assets/weather1@2x.png") : QStringLiteral(":/assets/weather1.png"));
     drawn.setDevicePixelRatio(1.0); // pixel for pixel, whatever its name says
     // The picture's clear ground shows the panel's white.
     QImage asset(drawn.size(), QImage::Format_RGB32);

@@ -1,11 +1,12 @@
 // draw_assets <output-folder>
 //
 // Draws the viewer's pictures into <output-folder>: weather0.png to
-// weather5.png/.gif, axis_title.png, their twice-as-large "@2x" PNGs,
-// icon32.png and icon16.png, and
-// the desktop icons icon48.png and icon256.png. The animated
-// pictures are put together by ImageMagick's convert, since Qt writes no GIF,
-// and are read back with Qt to make sure the viewer gets every frame as drawn.
+// weather5.png, axis_title.png, their twice-as-large "@2x" PNGs, icon32.png
+// and icon16.png, and the desktop icons icon48.png and icon256.png; and
+// weather1.gif to weather4.gif, the falling precipitation animated, whose
+// first frames weather1.png to weather4.png are. The animated pictures are
+// put together by ImageMagick's convert, since Qt writes no GIF, and are
+// read back with Qt to make sure that every frame is as drawn.
 // Ends with a non-zero status when any picture cannot be written.
 
 #include "tools/art/Artwork.h"
@@ -144,8 +145,11 @@ int Run(const QString& folder)
     const Falling falling[] = {Falling::SmallDrops, Falling::LargeDrops, Falling::DropsAndSnow,
                                Falling::Snow};
     for (int i = 0; i < 4; ++i) {
-        const QString name = QStringLiteral("weather%1.gif").arg(i + 1);
-        ok = WriteGif(FallingFrames(falling[i]), out.filePath(name)) && ok;
+        const std::vector<QImage> frames = FallingFrames(falling[i]);
+        ok = WriteGif(frames, out.filePath(QStringLiteral("weather%1.gif").arg(i + 1))) && ok;
+        // The viewer shows the first frame alone: as a PNG, its reader is
+        // Qt's own, and the start needs no image plugin.
+        ok = WritePng(frames.front(), out.filePath(QStringLiteral("weather%1.png").arg(i + 1))) && ok;
     }
     ok = WritePng(IcePellets(), out.filePath(QStringLiteral("weather5.png"))) && ok;
     ok = WritePng(AxisTitle(families.first()), out.filePath(QStringLiteral("axis_title.png")))
