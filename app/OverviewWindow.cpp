@@ -11,9 +11,9 @@
 #include "data/FiguresCache.h"
 #include "util/FormatField.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QToolTip>
@@ -82,6 +83,25 @@ ArchiveFigures ReadFigures(QFuture<ArchiveIndexPointer> reading, std::atomic<qsi
         StoreCachedFigures(FiguresCacheFolder(), index->path(), *index->identity(),
                            CachedFigures{figures.days, figures.leftOut});
     return figures;
+}
+
+// The figures of `archive`: those kept from before when they are of the
+// file as it is now, otherwise read from the archive that `reading` reads.
+// Kept figures are megabytes for years of data, and so are read beside the
+// window as well.
+ArchiveFigures FiguresOf(const QString& archive, QFuture<ArchiveIndexPointer> reading, std::atomic<qsizetype>* done,
+                         std::atomic<qsizetype>* total, const std::atomic<bool>* cancelled)
+{
+    if (const std::optional<FileIdentity> identity = FileIdentity::Of(archive)) {
+        if (std::optional<CachedFigures> cached = LoadCachedFigures(FiguresCacheFolder(), archive, *identity)) {
+            ArchiveFigures figures;
+            figures.read = true;
+            figures.days = std::move(cached->days);
+            figures.leftOut = cached->leftOut;
+            return figures;
+        }
+    }
+    return ReadFigures(std::move(reading), done, total, cancelled);
 }
 
 } // namespace
@@ -341,15 +361,105 @@ void RangeSpectrumWindow::paintEvent(QPaintEvent*)
                   QStringLiteral("Partikel im Zeitraum"));
 }
 
+// --- The year's rain events
+
+// The shown year's rain events, each cell's text made when the view asks
+// for it: made for a year's hundreds of events at once, the texts and
+// their items took the window longer than a frame.
+class RainEventsModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setEvents(std::vector<SummaryRow> events)
+    {
+        beginResetModel();
+        events_ = std::move(events);
+        endResetModel();
+    }
+    const SummaryRow* event(int row) const
+    {
+        return row >= 0 && row < int(events_.size()) ? &events_[std::size_t(row)] : nullptr;
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(events_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 5; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const SummaryRow* shown = event(index.row());
+        if (!shown)
+            return {};
+        if (role == Qt::DisplayRole)
+            return Text(*shown, index.column());
+        if (role == Qt::TextAlignmentRole)
+            return int(index.column() < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char* const Titles[] = {"Beginn", "Ende", "Dauer", "Summe", "Spitze"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
+            return QString::fromLatin1(Titles[section]);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    // The row whose text in `column` is the longest, or -1 without events.
+    // A time is always as long; the other texts grow with their figure.
+    int longestRow(int column) const
+    {
+        if (events_.empty())
+            return -1;
+        const auto figure = [column](const SummaryRow& row) -> double {
+            switch (column) {
+            case 2: return row.figures.intervals();
+            case 3: return row.figures.totalMm();
+            case 4: return row.figures.peakIntensity();
+            default: return 0;
+            }
+        };
+        return int(std::max_element(events_.begin(), events_.end(),
+                                    [&](const SummaryRow& a, const SummaryRow& b) { return figure(a) < figure(b); })
+                   - events_.begin());
+    }
+
+private:
+    static QString TimeText(const MezTime& time)
+    {
+        return QStringLiteral("%1 %2:%3")
+            .arg(time.day.toString(QStringLiteral("dd.MM.yyyy")))
+            .arg(time.minute / 60, 2, 10, QLatin1Char('0'))
+            .arg(time.minute % 60, 2, 10, QLatin1Char('0'));
+    }
+    static QString Text(const SummaryRow& event, int column)
+    {
+        switch (column) {
+        case 0: return TimeText(event.start);
+        case 1: return TimeText(event.end);
+        case 2: return RainDurationText(event.figures.intervals());
+        case 3: return MmText(event.figures.totalMm());
+        case 4: return QLocale().toString(double(event.figures.peakIntensity()), 'f', 1) + QStringLiteral(" mm/h");
+        default: return {};
+        }
+    }
+
+    std::vector<SummaryRow> events_;
+};
+
 // --- The window
 
 OverviewWindow::OverviewWindow(Form1& form) : QWidget(&form, Qt::Window), form_(form)
 {
     setObjectName(QStringLiteral("Übersicht"));
     setWindowTitle(QStringLiteral("Übersicht"));
-    buildControls();
     watcher_ = new QFutureWatcher<std::shared_ptr<ArchiveFigures>>(this);
     connect(watcher_, &QFutureWatcherBase::finished, this, [this] { takeFigures(); });
+    // Begun before the controls are made: figures kept from before are
+    // then mostly read by the time the window shows, and come with its
+    // first picture.
+    startReading(form.ArchiveName());
+    buildControls();
+    fillFiguresTable();
+    fillEventsTable();
     progressTimer_.setInterval(50);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { showProgress(); });
     connect(&form, &Form1::DayShown, this, [this] {
@@ -394,10 +504,10 @@ void OverviewWindow::buildControls()
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setMinimumWidth(300);
-    events_ = new QTableWidget(0, 5, this);
+    events_ = new QTableView(this);
     events_->setObjectName(QStringLiteral("OverviewEvents"));
-    events_->setHorizontalHeaderLabels({QStringLiteral("Beginn"), QStringLiteral("Ende"), QStringLiteral("Dauer"),
-                                        QStringLiteral("Summe"), QStringLiteral("Spitze")});
+    eventsModel_ = new RainEventsModel(events_);
+    events_->setModel(eventsModel_);
     events_->setToolTip(QStringLiteral("Regenereignisse des Jahres: Regen, den weniger als %1 trockene Minuten "
                                        "trennen; ein Klick oder die Eingabetaste zeigt den Verlauf des Ereignisses.")
                             .arg(DefaultEventGapMinutes));
@@ -463,8 +573,8 @@ void OverviewWindow::buildControls()
     connect(exportRange_, &QPushButton::clicked, this, [this] {
         ExportDaysOf(form_, calendar_->selectedFrom(), calendar_->selectedTo());
     });
-    connect(events_, &QTableWidget::cellClicked, this, [this](int row, int) { showEventCourse(row); });
-    connect(events_, &QTableWidget::cellActivated, this, [this](int row, int) { showEventCourse(row); });
+    connect(events_, &QTableView::clicked, this, [this](const QModelIndex& index) { showEventCourse(index.row()); });
+    connect(events_, &QTableView::activated, this, [this](const QModelIndex& index) { showEventCourse(index.row()); });
 }
 
 void OverviewWindow::showEvent(QShowEvent* event)
@@ -476,54 +586,72 @@ void OverviewWindow::showEvent(QShowEvent* event)
 void OverviewWindow::readFigures()
 {
     const QString archive = form_.ArchiveName();
-    if (archive == archiveRead_ || archive.isEmpty())
-        return;
-    if (reading_)
-        reading_->cancelled = true;
-    watcher_->waitForFinished();
-    // An event's course is of the archive before.
-    if (auto* event = findChild<EventCourseWindow*>(QString(), Qt::FindDirectChildrenOnly))
-        event->close();
-    archiveRead_ = archive;
-    ready_ = false;
-    days_.clear();
-    calendar_->setDays(nullptr);
-    fillFiguresTable();
-    fillEventsTable();
-    reading_ = std::make_shared<Reading>();
-    // Figures kept from before are shown with the window's first picture,
-    // in one paint.
-    if (const std::optional<FileIdentity> identity = FileIdentity::Of(archive)) {
-        if (std::optional<CachedFigures> cached = LoadCachedFigures(FiguresCacheFolder(), archive, *identity)) {
-            showFigures(std::move(cached->days));
-            return;
-        }
+    if (archive != archiveRead_ && !archive.isEmpty()) {
+        if (reading_)
+            reading_->cancelled = true;
+        watcher_->waitForFinished();
+        // An event's course is of the archive before.
+        if (auto* event = findChild<EventCourseWindow*>(QString(), Qt::FindDirectChildrenOnly))
+            event->close();
+        ready_ = false;
+        days_.clear();
+        calendar_->setDays(nullptr);
+        fillFiguresTable();
+        fillEventsTable();
+        progress_->hide();
+        status_->clear();
+        startReading(archive);
     }
-    progress_->setRange(0, 0);
-    progress_->show();
-    status_->setText(QStringLiteral("Lese das Archiv …"));
+    if (!reading_ || reading_->taken)
+        return;
+    if (watcher_->isFinished())
+        takeFigures();
+    else
+        progressTimer_.start();
+}
+
+void OverviewWindow::startReading(const QString& archive)
+{
+    if (archive.isEmpty())
+        return;
+    archiveRead_ = archive;
+    reading_ = std::make_shared<Reading>();
     // The worker holds the shared counters for as long as it runs.
-    watcher_->setFuture(QtConcurrent::run(&ReadingPool(), [reading = reading_, archiveReading = form_.ArchiveReading()] {
+    watcher_->setFuture(QtConcurrent::run(&ReadingPool(), [reading = reading_, archive,
+                                                           archiveReading = form_.ArchiveReading()] {
         return std::make_shared<ArchiveFigures>(
-            ReadFigures(archiveReading, &reading->done, &reading->total, &reading->cancelled));
+            FiguresOf(archive, archiveReading, &reading->done, &reading->total, &reading->cancelled));
     }));
-    progressTimer_.start();
 }
 
 void OverviewWindow::showProgress()
 {
-    if (!reading_ || reading_->total == 0)
+    if (!reading_)
         return;
-    progress_->setRange(0, int(reading_->total));
-    progress_->setValue(int(reading_->done));
+    // Not at once: kept figures come within a frame or two, and a bar
+    // that shows and goes as fast would only flicker.
+    if (progress_->isHidden()) {
+        status_->setText(QStringLiteral("Lese das Archiv …"));
+        progress_->setRange(0, 0);
+        progress_->show();
+    }
+    if (reading_->total > 0) {
+        progress_->setRange(0, int(reading_->total));
+        progress_->setValue(int(reading_->done));
+    }
 }
 
 void OverviewWindow::takeFigures()
 {
+    // Taken once: at the first showing when read by then, otherwise when
+    // the reading ends.
+    if (!reading_ || reading_->taken)
+        return;
     progressTimer_.stop();
     progress_->hide();
     if (reading_->cancelled || watcher_->future().resultCount() == 0)
         return;
+    reading_->taken = true;
     // Moved, not copied: five years of figures are megabytes.
     const std::shared_ptr<ArchiveFigures> figures = watcher_->result();
     if (!figures->read) {
@@ -607,36 +735,15 @@ void OverviewWindow::fillFiguresTable()
 
 namespace {
 
-// Fits each column to its widest text. The delegate measures only the
-// cell whose text is widest, and that is found by the advances of its
-// characters: laying out every text, as the view would, or even measuring
-// each, takes a year's hundreds of events longer than a frame. Kerning,
-// which the sum leaves out, is allowed for by two pixels.
-void FitColumnsToWidestTexts(QTableWidget& table)
+// Fits each column to its longest text, which the delegate measures as
+// the view would: measuring every row's text took a year's hundreds of
+// events longer than a frame. Kerning is allowed for by two pixels.
+void FitColumnsToLongestTexts(QTableView& table, const RainEventsModel& events)
 {
-    const QFontMetrics metrics = table.fontMetrics();
-    QHash<QChar, int> advances;
-    const auto approximateWidth = [&](const QString& text) {
-        int width = 0;
-        for (const QChar character : text) {
-            auto found = advances.constFind(character);
-            if (found == advances.constEnd())
-                found = advances.insert(character, metrics.horizontalAdvance(character));
-            width += *found;
-        }
-        return width;
-    };
-    for (int column = 0; column < table.columnCount(); ++column) {
-        int widest = -1, widestWidth = -1;
-        for (int row = 0; row < table.rowCount(); ++row)
-            if (const QTableWidgetItem* item = table.item(row, column))
-                if (const int width = approximateWidth(item->text()); width > widestWidth) {
-                    widest = row;
-                    widestWidth = width;
-                }
+    for (int column = 0; column < events.columnCount(); ++column) {
         int width = table.horizontalHeader()->sectionSizeHint(column);
-        if (widest >= 0)
-            width = std::max(width, table.sizeHintForIndex(table.model()->index(widest, column)).width()
+        if (const int longest = events.longestRow(column); longest >= 0)
+            width = std::max(width, table.sizeHintForIndex(events.index(longest, column)).width()
                                         + (table.showGrid() ? 1 : 0) + 2);
         table.setColumnWidth(column, width);
     }
@@ -657,37 +764,8 @@ void OverviewWindow::fillEventsTable()
     for (const SummaryRow& event : SummaryRows(around, SummaryPeriod::Event))
         if (event.start.day.year() == year)
             events.push_back(event);
-    const auto timeText = [](const MezTime& time) {
-        return QStringLiteral("%1 %2:%3")
-            .arg(time.day.toString(QStringLiteral("dd.MM.yyyy")))
-            .arg(time.minute / 60, 2, 10, QLatin1Char('0'))
-            .arg(time.minute % 60, 2, 10, QLatin1Char('0'));
-    };
-    events_->setRowCount(int(events.size()));
-    // Each item set would tell the view on its own; it is told once, and
-    // the columns are fitted to the texts below.
-    std::optional<QSignalBlocker> quiet(std::in_place, events_->model());
-    for (int row = 0; row < int(events.size()); ++row) {
-        const SummaryRow& event = events[std::size_t(row)];
-        const QStringList texts = {timeText(event.start), timeText(event.end), RainDurationText(event.figures.intervals()),
-                                   MmText(event.figures.totalMm()),
-                                   QLocale().toString(double(event.figures.peakIntensity()), 'f', 1)
-                                       + QStringLiteral(" mm/h")};
-        for (int column = 0; column < texts.size(); ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
-            item->setTextAlignment(column < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
-            // The event's start and end, for its course.
-            if (column < 2) {
-                const MezTime& time = column == 0 ? event.start : event.end;
-                item->setData(Qt::UserRole, time.day);
-                item->setData(Qt::UserRole + 1, time.minute);
-            }
-            events_->setItem(row, column, item);
-        }
-    }
-    quiet.reset();
-    events_->viewport()->update();
-    FitColumnsToWidestTexts(*events_);
+    eventsModel_->setEvents(std::move(events));
+    FitColumnsToLongestTexts(*events_, *eventsModel_);
 }
 
 void OverviewWindow::showRange(QDate from, QDate to)
@@ -720,16 +798,14 @@ void OverviewWindow::showRange(QDate from, QDate to)
 
 void OverviewWindow::showEventCourse(int row)
 {
-    const QTableWidgetItem* start = events_->item(row, 0);
-    const QTableWidgetItem* end = events_->item(row, 1);
-    if (!start || !end)
+    const SummaryRow* event = eventsModel_->event(row);
+    if (!event)
         return;
     auto* window = findChild<EventCourseWindow*>(QString(), Qt::FindDirectChildrenOnly);
     if (!window)
         window = new EventCourseWindow(this);
     window->showSpan(form_.ArchiveReading(), form_.ArchiveName(),
-                     MezTime{start->data(Qt::UserRole).toDate(), start->data(Qt::UserRole + 1).toInt()},
-                     MezTime{end->data(Qt::UserRole).toDate(), end->data(Qt::UserRole + 1).toInt()});
+                     event->start, event->end);
     window->show();
     window->raise();
     window->activateWindow();

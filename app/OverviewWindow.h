@@ -28,12 +28,14 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTableView;
 class QTableWidget;
 class QToolButton;
 
 namespace tropolux {
 
 class Form1;
+class RainEventsModel;
 struct ArchiveFigures;
 
 // The calendar of one year: paints the days' colours from the figures it
@@ -142,6 +144,8 @@ private:
     // Reads the figures of the opened archive beside the window, unless
     // those of that archive are read or being read already.
     void readFigures();
+    // Starts reading the figures of `archive` beside the window.
+    void startReading(const QString& archive);
     void takeFigures();
     void showFigures(std::vector<DayFigures> days);
     void showProgress();
@@ -159,7 +163,8 @@ private:
     QToolButton* next_ = nullptr;
     QSpinBox* yearBox_ = nullptr;
     QTableWidget* table_ = nullptr;
-    QTableWidget* events_ = nullptr; // the shown year's rain events
+    QTableView* events_ = nullptr; // the shown year's rain events
+    RainEventsModel* eventsModel_ = nullptr;
     QLabel* range_ = nullptr;        // the figures of the selected days
     QPushButton* exportRange_ = nullptr;
     QPushButton* spectrumRange_ = nullptr;
@@ -172,6 +177,7 @@ private:
         std::atomic<qsizetype> done = 0;
         std::atomic<qsizetype> total = 0;
         std::atomic<bool> cancelled = false;
+        bool taken = false; // the figures are shown; the window's own
     };
     std::shared_ptr<Reading> reading_;
     // Shared, so that the figures are moved out of it, not copied.

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <array>
@@ -140,14 +141,15 @@ private:
     static QStringList CutOff(OverviewWindow& window, const QString& tableName)
     {
         QStringList cut;
-        auto* table = window.findChild<QTableWidget*>(tableName);
+        auto* table = window.findChild<QTableView*>(tableName);
         if (!table)
             return {QStringLiteral("no table %1").arg(tableName)};
-        for (int row = 0; row < table->rowCount(); ++row)
-            for (int column = 0; column < table->columnCount(); ++column)
-                if (const QTableWidgetItem* item = table->item(row, column);
-                    item && table->fontMetrics().horizontalAdvance(item->text()) > table->columnWidth(column))
-                    cut << QStringLiteral("%1,%2: %3").arg(row).arg(column).arg(item->text());
+        const QAbstractItemModel* model = table->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (const QString text = model->index(row, column).data().toString();
+                    table->fontMetrics().horizontalAdvance(text) > table->columnWidth(column))
+                    cut << QStringLiteral("%1,%2: %3").arg(row).arg(column).arg(text);
         return cut;
     }
 
@@ -405,13 +407,14 @@ private slots:
         OverviewWindow* window = openOverview();
         QVERIFY(window);
         window->showYear(2009);
-        auto* events = window->findChild<QTableWidget*>(QStringLiteral("OverviewEvents"));
+        auto* events = window->findChild<QTableView*>(QStringLiteral("OverviewEvents"));
         QVERIFY(events);
         // The planned intervals of 2009, apart by an hour or more but for
         // 03:00 and 03:05 on 3 July: six events.
-        QCOMPARE(events->rowCount(), 6);
+        QCOMPARE(events->model()->rowCount(), 6);
         const auto text = [events](int row, int column) {
-            return events->item(row, column) ? events->item(row, column)->text() : QStringLiteral("(none)");
+            const QModelIndex cell = events->model()->index(row, column);
+            return cell.isValid() ? cell.data().toString() : QStringLiteral("(none)");
         };
         QCOMPARE(text(0, 0), QStringLiteral("03.07.2009 03:00"));
         QCOMPARE(text(0, 1), QStringLiteral("03.07.2009 03:10"));
@@ -424,7 +427,7 @@ private slots:
         QCOMPARE(text(4, 2), DurationText(2));
         QCOMPARE(text(4, 3), MmText(1.0f + 0.5f));
         window->showYear(2010);
-        QCOMPARE(events->rowCount(), 1);
+        QCOMPARE(events->model()->rowCount(), 1);
         QCOMPARE(text(0, 0), QStringLiteral("17.05.2010 14:30"));
     }
 
@@ -443,10 +446,10 @@ private slots:
         OverviewWindow* window = openOverview();
         QVERIFY(window);
         window->showYear(2009);
-        auto* events = window->findChild<QTableWidget*>(QStringLiteral("OverviewEvents"));
+        auto* events = window->findChild<QTableView*>(QStringLiteral("OverviewEvents"));
         QVERIFY(events);
-        QCOMPARE(events->item(4, 0)->text(), QStringLiteral("20.07.2009 23:55"));
-        QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualItemRect(events->item(4, 2)).center());
+        QCOMPARE(events->model()->index(4, 0).data().toString(), QStringLiteral("20.07.2009 23:55"));
+        QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(events->model()->index(4, 2)).center());
         auto* course = window->findChild<EventCourseWindow*>();
         QVERIFY(course);
         QVERIFY(QTest::qWaitForWindowExposed(course));
