@@ -1,4 +1,5 @@
 #include "app/DayCourseWindow.h"
+#include "app/ExportLoader.h"
 
 #include "app/DayCourseAccessible.h"
 #include "app/Form1.h"
@@ -9,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QSvgGenerator>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -520,23 +519,16 @@ QImage DayCourseWindow::picture() const
     return image;
 }
 
-QByteArray DayCourseWindow::svgPicture() const
+QByteArray DayCourseWindow::svgPicture(QString* problem) const
 {
-    QByteArray svg;
-    QBuffer buffer(&svg);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size());
-    generator.setViewBox(QRect(QPoint(0, 0), size()));
-    generator.setTitle(windowTitle());
-    generator.setDescription(QStringLiteral("Tropolux – Tagesverlauf und Tagesspektrum"));
-    {
-        QPainter painter(&generator);
-        painter.setFont(font());
-        picture_.paint(painter, size(), geometry_, content_);
-    }
-    return svg;
+    const ExportModule* module = LoadExportModule(problem);
+    if (!module)
+        return {};
+    return module->drawSvg(size(), windowTitle(), QStringLiteral("Tropolux – Tagesverlauf und Tagesspektrum"),
+                           [this](QPainter& painter) {
+                               painter.setFont(font());
+                               picture_.paint(painter, size(), geometry_, content_);
+                           });
 }
 
 QString DayCourseWindow::fileStem() const
@@ -592,10 +584,18 @@ void DayCourseWindow::savePicture(const QString& extension)
                         .arg(QFileInfo(name).fileName(), AllIntervalFilesPattern()));
         return;
     }
+    QByteArray drawing;
+    if (svg) {
+        QString problem;
+        drawing = svgPicture(&problem);
+        if (drawing.isEmpty()) {
+            showMessage(QStringLiteral("„%1“ ließ sich nicht speichern: %2").arg(name, problem));
+            return;
+        }
+    }
     QSaveFile file(name);
     bool written = file.open(QIODevice::WriteOnly);
     if (written && svg) {
-        const QByteArray drawing = svgPicture();
         written = file.write(drawing) == drawing.size();
     } else if (written) {
         written = picture().save(&file, "PNG");

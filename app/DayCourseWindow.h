@@ -56,8 +56,9 @@ public:
 
     // The picture as the window shows it, at the window's size.
     QImage picture() const;
-    // The same picture as SVG drawing.
-    QByteArray svgPicture() const;
+    // The same picture as SVG drawing, which the export's module writes;
+    // empty, with a German message in *problem, when that cannot be loaded.
+    QByteArray svgPicture(QString* problem) const;
     // The proposed file name, without folder and extension:
     // "Tagesverlauf_20090701"; "Tagesverlauf" before a day.
     QString fileStem() const;
