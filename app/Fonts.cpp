@@ -1,4 +1,5 @@
 #include "app/Fonts.h"
+#include "util/ThreadPriority.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -40,7 +41,13 @@ QString LoadFamily(const QString& file)
 
 } // namespace
 
-FontConfigurationAhead::FontConfigurationAhead() : reading_([] { FcInit(); })
+FontConfigurationAhead::FontConfigurationAhead()
+    : reading_([] {
+          // Below the window's thread and the X server, which reach each
+          // other meanwhile.
+          RunBelowWindow();
+          FcInit();
+      })
 {
 }
 
