@@ -379,13 +379,19 @@ void Form1::Calendar1_AfterUpdate()
 
     // The pause runs its full length. Once the extractor has ended inside
     // it, the day is got ready meanwhile, so that after it only the showing
-    // is left.
+    // is left; in two turns, the window answering between them: the day's
+    // hundreds of files are moved in, then read for the list and the total.
+    std::optional<ExtractionOutcome> finished;
     std::optional<PreparedDay> day;
     WaitHooks pause = pauseHooks_;
     pause.pumpEvents = [&](std::int32_t budgetMs) {
         pauseHooks_.pumpEvents(budgetMs);
-        if (!day && startFailure.isEmpty() && !ended_ && extractor_.readyToFinish())
-            day = prepareDay();
+        if (day || !startFailure.isEmpty() || ended_)
+            return;
+        if (finished)
+            day = prepareDay(std::move(*finished));
+        else if (extractor_.readyToFinish())
+            finished = extractor_.finish();
     };
     WaitMs(PauseAfterExtractorStartMs, Pumping::Yes, pause);
     if (ended_)
@@ -403,7 +409,7 @@ void Form1::Calendar1_AfterUpdate()
                                            "Sekunden und wurde abgebrochen; keine Datei wurde übernommen.")
                                 .arg(ArchiveName_, QLocale().toString(extractionLimitMs_ / 1000.0, 'g', 6));
         }
-        day = prepareDay();
+        day = prepareDay(finished ? std::move(*finished) : extractor_.finish());
     }
     messages << day->messages;
     showDay(*day);
@@ -416,12 +422,9 @@ void Form1::Calendar1_AfterUpdate()
     showMessages(messages);
 }
 
-Form1::PreparedDay Form1::prepareDay()
+Form1::PreparedDay Form1::prepareDay(const ExtractionOutcome& outcome)
 {
     PreparedDay day;
-    // Only now do the day's sound files reach DataDir; after a time-out or a
-    // failed start nothing does, and no older file of the day stays listed.
-    const ExtractionOutcome outcome = extractor_.finish();
     day.messages = outcome.messages;
     // The list is what this viewer took from the archive, never whatever
     // else of the day's names lies in the folder.

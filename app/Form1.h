@@ -184,8 +184,10 @@ private:
         QString totalText;
         std::vector<RefusedMember> refused;
     };
-    // Moves the extracted files in, lists and sums the day: all but showing.
-    PreparedDay prepareDay();
+    // Lists and sums the day that the extractor's finish() has brought into
+    // DataDir: all but showing. After a time-out or a failed start nothing
+    // was brought, and no older file of the day is listed.
+    PreparedDay prepareDay(const ExtractionOutcome& outcome);
     void showDay(const PreparedDay& day);
     // Nothing of an interval on view: white cells, no readings, the sun.
     void clearIntervalDisplay();
