@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 namespace tropolux {
 
@@ -56,6 +57,20 @@ QString ClassStartText(int index)
 {
     const float from = DayTotalClasses()[std::size_t(index)].fromMm;
     return QLocale().toString(double(from), 'g', 3);
+}
+
+// The days of `days`, sorted by day, from `from` to `to`, both included.
+std::span<const DayFigures> DaysBetween(const std::vector<DayFigures>& days, QDate from, QDate to)
+{
+    const auto before = [](const DayFigures& figures, QDate day) { return figures.day < day; };
+    const auto first = std::lower_bound(days.begin(), days.end(), from, before);
+    return {first, std::lower_bound(first, days.end(), to.addDays(1), before)};
+}
+
+const DayFigures* FiguresOn(const std::vector<DayFigures>& days, QDate day)
+{
+    const std::span<const DayFigures> found = DaysBetween(days, day, day);
+    return found.empty() ? nullptr : &found.front();
 }
 
 // Reads the figures of the archive that `reading` reads.
@@ -120,7 +135,7 @@ QSize YearCalendarView::sizeHint() const
     return {fontMetrics().horizontalAdvance(QStringLiteral("Mär ")) + 31 * 22, 22 * 12 + 5 * fontMetrics().height()};
 }
 
-void YearCalendarView::setDays(const std::map<QDate, DayFigures>* days)
+void YearCalendarView::setDays(const std::vector<DayFigures>* days)
 {
     days_ = days;
     update();
@@ -136,10 +151,7 @@ void YearCalendarView::setYear(int year)
 
 const DayFigures* YearCalendarView::figuresOf(QDate day) const
 {
-    if (!days_)
-        return nullptr;
-    const auto found = days_->find(day);
-    return found == days_->end() ? nullptr : &found->second;
+    return days_ ? FiguresOn(*days_, day) : nullptr;
 }
 
 void YearCalendarView::resizeEvent(QResizeEvent*)
@@ -663,8 +675,10 @@ void OverviewWindow::takeFigures()
 
 void OverviewWindow::showFigures(std::vector<DayFigures> days)
 {
-    for (DayFigures& day : days)
-        days_.emplace(day.day, std::move(day));
+    // Moved, not copied. In order, each day once, as the reading gives them
+    // and the cache's loader takes them only: a year's days are then one
+    // stretch, summed where they lie.
+    days_ = std::move(days);
     ready_ = true;
     status_->setText(QStringLiteral("%1 Tage mit Daten").arg(days_.size()));
     calendar_->setDays(&days_);
@@ -672,12 +686,12 @@ void OverviewWindow::showFigures(std::vector<DayFigures> days)
         {
             // The year is shown once, below, not again for the new range.
             const QSignalBlocker quiet(yearBox_);
-            yearBox_->setRange(days_.begin()->first.year(), days_.rbegin()->first.year());
+            yearBox_->setRange(days_.front().day.year(), days_.back().day.year());
         }
         // The picked day from the main window's own record: asking its
         // picker would build the picker first, a freeze of its own.
         const QDate picked = QDate::fromString(form_.SelectedDate(), QStringLiteral("yyyyMMdd"));
-        showYear(form_.IntervalCount() > 0 && days_.count(picked) ? picked.year() : days_.rbegin()->first.year());
+        showYear(form_.IntervalCount() > 0 && FiguresOn(days_, picked) ? picked.year() : days_.back().day.year());
     } else {
         fillFiguresTable();
         fillEventsTable();
@@ -699,9 +713,7 @@ void OverviewWindow::showYear(int year)
 void OverviewWindow::fillFiguresTable()
 {
     const int year = calendar_->year();
-    std::vector<DayFigures> ofYear;
-    for (auto it = days_.lower_bound(QDate(year, 1, 1)); it != days_.end() && it->first.year() == year; ++it)
-        ofYear.push_back(it->second);
+    const std::span<const DayFigures> ofYear = DaysBetween(days_, QDate(year, 1, 1), QDate(year, 12, 31));
     std::array<int, 13> rainDays{};
     for (const DayFigures& day : ofYear)
         if (!day.intervals.empty()) {
@@ -756,10 +768,7 @@ void OverviewWindow::fillEventsTable()
     // An event that begins on New Year's Eve may run into the year; one
     // that begins in the year may run out of it.
     const int year = calendar_->year();
-    std::vector<DayFigures> around;
-    for (auto it = days_.lower_bound(QDate(year - 1, 12, 31)); it != days_.end() && it->first <= QDate(year + 1, 1, 1);
-         ++it)
-        around.push_back(it->second);
+    const std::span<const DayFigures> around = DaysBetween(days_, QDate(year - 1, 12, 31), QDate(year + 1, 1, 1));
     std::vector<SummaryRow> events;
     for (const SummaryRow& event : SummaryRows(around, SummaryPeriod::Event))
         if (event.start.day.year() == year)
@@ -773,11 +782,11 @@ void OverviewWindow::showRange(QDate from, QDate to)
     RainFigures sum;
     int rainDays = 0;
     qsizetype leftOut = 0;
-    for (auto it = days_.lower_bound(from); it != days_.end() && it->first <= to; ++it) {
-        for (const IntervalFigure& interval : it->second.intervals)
+    for (const DayFigures& day : DaysBetween(days_, from, to)) {
+        for (const IntervalFigure& interval : day.intervals)
             interval.addTo(sum);
-        rainDays += !it->second.intervals.empty();
-        leftOut += it->second.leftOut;
+        rainDays += !day.intervals.empty();
+        leftOut += day.leftOut;
     }
     const QString days = from == to ? from.toString(QStringLiteral("dd.MM.yyyy"))
                                     : QStringLiteral("%1 – %2").arg(from.toString(QStringLiteral("dd.MM.yyyy")),
@@ -813,8 +822,7 @@ void OverviewWindow::showEventCourse(int row)
 
 const DayFigures* OverviewWindow::dayFigures(QDate day) const
 {
-    const auto found = days_.find(day);
-    return found == days_.end() ? nullptr : &found->second;
+    return FiguresOn(days_, day);
 }
 
 void OverviewWindow::pickDay(QDate day)

@@ -20,7 +20,6 @@
 #include <QWidget>
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,7 +46,7 @@ public:
     explicit YearCalendarView(QWidget* parent = nullptr);
 
     // The days to colour, by date; none while they are read. Not owned.
-    void setDays(const std::map<QDate, DayFigures>* days);
+    void setDays(const std::vector<DayFigures>* days);
     void setYear(int year);
     int year() const { return year_; }
     const YearCalendarGeometry& geometryShown() const { return geometry_; }
@@ -81,7 +80,7 @@ private:
     const DayFigures* figuresOf(QDate day) const;
     void select(QDate anchor, QDate day);
 
-    const std::map<QDate, DayFigures>* days_ = nullptr;
+    const std::vector<DayFigures>* days_ = nullptr;
     int year_ = QDate::currentDate().year();
     YearCalendarGeometry geometry_;
     QDate anchor_;      // where the selection began
@@ -185,7 +184,7 @@ private:
     QTimer progressTimer_;
     QString archiveRead_; // the archive whose figures are read or being read
     bool ready_ = false;
-    std::map<QDate, DayFigures> days_;
+    std::vector<DayFigures> days_; // sorted by day
 };
 
 // Adds "Übersicht …" (Ctrl+U) to `form` and to `menuHost`'s actions for

@@ -29,7 +29,7 @@ QDate NextPeriod(QDate start, SummaryPeriod period)
     return start.addDays(1);
 }
 
-std::vector<SummaryRow> CalendarRows(const std::vector<DayFigures>& days, SummaryPeriod period)
+std::vector<SummaryRow> CalendarRows(std::span<const DayFigures> days, SummaryPeriod period)
 {
     std::vector<SummaryRow> rows;
     for (const DayFigures& day : days) {
@@ -44,7 +44,7 @@ std::vector<SummaryRow> CalendarRows(const std::vector<DayFigures>& days, Summar
     return rows;
 }
 
-std::vector<SummaryRow> EventRows(const std::vector<DayFigures>& days, int gapMinutes)
+std::vector<SummaryRow> EventRows(std::span<const DayFigures> days, int gapMinutes)
 {
     std::vector<SummaryRow> rows;
     qint64 lastEnd = 0;
@@ -78,7 +78,7 @@ RainFigures DayFigures::figures() const
     return sum;
 }
 
-std::vector<SummaryRow> SummaryRows(const std::vector<DayFigures>& days, SummaryPeriod period, int gapMinutes)
+std::vector<SummaryRow> SummaryRows(std::span<const DayFigures> days, SummaryPeriod period, int gapMinutes)
 {
     if (period == SummaryPeriod::Event)
         return EventRows(days, gapMinutes);

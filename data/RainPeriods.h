@@ -9,6 +9,7 @@
 
 #include <QDate>
 
+#include <span>
 #include <vector>
 
 namespace tropolux {
@@ -74,7 +75,7 @@ struct SummaryRow {
 // each run of intervals whose dry spells are all shorter than
 // `gapMinutes` (from the end of one interval to the start of the next;
 // an interval lasts five minutes), across midnight where it rains on.
-std::vector<SummaryRow> SummaryRows(const std::vector<DayFigures>& days, SummaryPeriod period,
+std::vector<SummaryRow> SummaryRows(std::span<const DayFigures> days, SummaryPeriod period,
                                     int gapMinutes = DefaultEventGapMinutes);
 
 } // namespace tropolux
