@@ -426,6 +426,17 @@ private slots:
         QCOMPARE(text(4, 1), QStringLiteral("21.07.2009 00:15"));
         QCOMPARE(text(4, 2), DurationText(2));
         QCOMPARE(text(4, 3), MmText(1.0f + 0.5f));
+        // Enter on an event shows its course, as a click does: the first
+        // event's two intervals, 03:00 and 03:05.
+        events->setFocus();
+        events->setCurrentIndex(events->model()->index(0, 0));
+        QTest::keyClick(events, Qt::Key_Return);
+        auto* course = window->findChild<EventCourseWindow*>();
+        QVERIFY(course);
+        QTRY_VERIFY_WITH_TIMEOUT(course->ready(), 20000);
+        QCOMPARE(course->course().intervals.size(), std::size_t(2));
+        QCOMPARE(course->course().intervals[0].startMinute, 3 * 60);
+        course->close();
         window->showYear(2010);
         QCOMPARE(events->model()->rowCount(), 1);
         QCOMPARE(text(0, 0), QStringLiteral("17.05.2010 14:30"));
