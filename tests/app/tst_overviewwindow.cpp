@@ -248,7 +248,8 @@ private slots:
     void theTablesFitTheirTextsAsTheYearChanges()
     {
         // 2010 (shown first, the archive's last year): one small interval.
-        // July 2009: twelve intervals of 80 mm each, 960 mm in all.
+        // July 2009: a small interval, then twelve of 80 mm each, 960 mm in
+        // all; the second event's texts are the longest.
         QList<IntervalSpec> specs;
         const auto add = [&specs](QDate day, const QString& time, float intensity, float amount) {
             IntervalRecord record = RecordOf(time + QStringLiteral(":00"), intensity, amount, 61);
@@ -259,6 +260,7 @@ private slots:
         };
         for (int i = 0; i < 12; ++i)
             add(QDate(2009, 7, 3), QStringLiteral("%1:00").arg(10 + i, 2, 10, QLatin1Char('0')), 960.0f, 80.0f);
+        add(QDate(2009, 7, 1), QStringLiteral("08:00"), 1.2f, 0.1f);
         add(QDate(2010, 5, 17), QStringLiteral("14:30"), 1.2f, 0.1f);
         form_.reset();
         folders_->makeArchive(specs);
@@ -269,7 +271,7 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->year(), 2010);
         window->showYear(2009);
-        QCOMPARE(Cell(*window, 6, 0), MmText(960.0f));
+        QCOMPARE(Cell(*window, 6, 0), MmText(960.0f + 0.1f));
         QCOMPARE(CutOff(*window, QStringLiteral("OverviewFigures")), QStringList());
         QCOMPARE(CutOff(*window, QStringLiteral("OverviewEvents")), QStringList());
     }
