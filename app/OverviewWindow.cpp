@@ -466,8 +466,9 @@ OverviewWindow::OverviewWindow(Form1& form) : QWidget(&form, Qt::Window), form_(
     watcher_ = new QFutureWatcher<std::shared_ptr<ArchiveFigures>>(this);
     connect(watcher_, &QFutureWatcherBase::finished, this, [this] { takeFigures(); });
     // Begun before the controls are made: figures kept from before are
-    // then mostly read by the time the window shows, and come with its
-    // first picture.
+    // then mostly read by the time the window is, and taken in a turn of
+    // their own before its first picture. Taken in the turn that makes and
+    // shows the window, they held it longer than a frame.
     startReading(form.ArchiveName());
     buildControls();
     fillFiguresTable();
@@ -614,11 +615,7 @@ void OverviewWindow::readFigures()
         status_->clear();
         startReading(archive);
     }
-    if (!reading_ || reading_->taken)
-        return;
-    if (watcher_->isFinished())
-        takeFigures();
-    else
+    if (reading_ && !reading_->taken && !watcher_->isFinished())
         progressTimer_.start();
 }
 
@@ -655,8 +652,7 @@ void OverviewWindow::showProgress()
 
 void OverviewWindow::takeFigures()
 {
-    // Taken once: at the first showing when read by then, otherwise when
-    // the reading ends.
+    // Once for each reading.
     if (!reading_ || reading_->taken)
         return;
     progressTimer_.stop();
