@@ -24,8 +24,8 @@ QFont FontOf(DesignFont font);
 
 // Has fontconfig read its configuration, some fifty XML files, on a thread
 // of its own. Begun before the window system is reached, that reading is
-// done by the first font the window asks for, which waited for it: some
-// 5 ms of the start.
+// over by the time the window asks for its first font, which otherwise
+// waited for it: some 5 ms of the start.
 class FontConfigurationAhead {
 public:
     FontConfigurationAhead();

@@ -290,9 +290,9 @@ void Form1::chooseArchive()
             view->selectionModel()->clearSelection();
     const bool chosen = openDialog_->exec() == QDialog::Accepted;
     // Kept, the dialog also keeps its name field's completion list, a
-    // window of its own that Return can leave open: open, it would hold the
-    // keyboard. Then the keyboard comes back here, which no window manager
-    // does where there is none.
+    // window of its own that Return can leave open; while it is, Qt makes
+    // no other window active. Then the keyboard is handed back here: where
+    // no window manager runs, nobody else does it.
     for (QCompleter* completer : openDialog_->findChildren<QCompleter*>())
         completer->popup()->hide();
     activateWindow();
