@@ -166,7 +166,7 @@ check("the interval count follows the pick",
       str(value_of(app, "Anzahl der Intervalle")))
 check("the day total follows the pick: 5 x 0,2 mm", value_of(app, "Tagessumme") == "1,0 mm",
       str(value_of(app, "Tagessumme")))
-# The list's own entries: the open dialog, kept hidden for the next Ctrl+O,
+# The list's own entries: the file dialog, kept hidden for the next Ctrl+O,
 # has lists of its own.
 interval_list = next((entry[3] for entry in named(app, "Intervalle (MEZ)") if entry[1] == "list"), None)
 times = [child.name for child in interval_list] if interval_list is not None else []

@@ -4,7 +4,7 @@
 // weather5.png, axis_title.png, their twice-as-large "@2x" PNGs, icon32.png
 // and icon16.png, and the desktop icons icon48.png and icon256.png; and
 // weather1.gif to weather4.gif, the falling precipitation animated, whose
-// first frames weather1.png to weather4.png are. The animated pictures are
+// first frames are weather1.png to weather4.png. The animated pictures are
 // put together by ImageMagick's convert, since Qt writes no GIF, and are
 // read back with Qt to make sure that every frame is as drawn.
 // Ends with a non-zero status when any picture cannot be written.
