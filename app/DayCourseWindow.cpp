@@ -1,7 +1,7 @@
 #include "app/DayCourseWindow.h"
-#include "app/ExportLoader.h"
 
 #include "app/DayCourseAccessible.h"
+#include "app/ExportLoader.h"
 #include "app/Form1.h"
 #include "app/ReadingPool.h"
 #include "app/Settings.h"

@@ -59,16 +59,18 @@ struct RangeSpectrum {
 RangeSpectrum ReadRangeSpectrum(std::shared_ptr<const ArchiveIndex> index, QDate from, QDate to,
                                 const std::atomic<bool>* cancelled = nullptr);
 
+// The longest stretch whose intervals are read at once, in days: a day's
+// intervals with their counts are megabytes, and an archive may hold years
+// of rain without a dry hour.
+inline constexpr int MaxSpanDays = 31;
+
 // The intervals of a stretch of time, a rain event's, from `start` to
 // `end` (MEZ): those of its days that start within it, read as the day
 // course reads a day, with their start minutes counted from the midnight
 // of `start`'s day, so that an event goes on past midnight. A member that
 // starts within it and could not be read is among `refused`, as the day
 // course marks one. `failure` German when the archive cannot be read, or
-// the span lasts longer than MaxSpanDays: a day's intervals with their
-// counts are megabytes, and an archive may hold years of rain without a
-// dry hour.
-inline constexpr int MaxSpanDays = 31;
+// the span lasts longer than MaxSpanDays.
 struct SpanIntervals {
     std::vector<DayInterval> intervals;
     std::vector<RefusedMember> refused;
