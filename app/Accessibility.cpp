@@ -7,10 +7,11 @@
 #include "app/Panels.h"
 
 #include <QAccessible>
-#include <QSignalBlocker>
 #include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QListWidget>
 #include <QPointer>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <map>
@@ -175,6 +176,34 @@ void IntervalList::currentChanged(const QModelIndex& current, const QModelIndex&
         QListWidget::currentChanged(current, previous);
     else
         QAbstractItemView::currentChanged(current, previous);
+}
+
+void IntervalList::focusInEvent(QFocusEvent* event)
+{
+    // By the keyboard or the program, the focus may also make the first
+    // entry current, as Qt's list does when none is.
+    if (event->reason() != Qt::MouseFocusReason) {
+        QListWidget::focusInEvent(event);
+        return;
+    }
+    // A press marks its own entry once the focus is in; of Qt's list's
+    // answer only the input method's switch is left to do.
+    setAttribute(Qt::WA_InputMethodEnabled, (currentIndex().flags() & Qt::ItemIsEditable) != 0);
+    updateWhatTheFocusChanges();
+}
+
+void IntervalList::focusOutEvent(QFocusEvent*)
+{
+    updateWhatTheFocusChanges();
+}
+
+void IntervalList::updateWhatTheFocusChanges()
+{
+    update(QRegion(rect()).subtracted(contentsRect()));
+    QRegion entries = visualRect(currentIndex());
+    for (const QModelIndex& marked : selectedIndexes())
+        entries += visualRect(marked);
+    viewport()->update(entries);
 }
 
 void DescribeListEntry(QListWidget& list, int row, const QString& description)

@@ -30,6 +30,12 @@ void AnnounceLabelChange(Surface& surface, const Label& label);
 // while the list has the keyboard: when the day course steps through the
 // day, the entry moves with it, and the reader's focus stays in the day
 // course.
+//
+// The keyboard focus changes only how the marked and the current entry and
+// the frame are drawn, and only those are painted again when it comes or
+// goes. Qt's list paints every entry and the scroll bar: the first click
+// after a pick, whose press takes the keyboard from the calendar, waited
+// twice as long as the next one for that.
 class IntervalList : public QListWidget {
     Q_OBJECT
 
@@ -38,6 +44,11 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void updateWhatTheFocusChanges();
 };
 
 // Gives entry `row` of `list` a description for assistive tools, such as

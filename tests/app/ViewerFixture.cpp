@@ -238,6 +238,31 @@ QImage Shown(QWidget& form)
     return ShownNow(form);
 }
 
+void UntilPaintsEnd(QWidget& form)
+{
+    struct PaintSeen : QObject {
+        QWidget* window = nullptr;
+        bool seen = false;
+        bool eventFilter(QObject* target, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && target->isWidgetType()
+                && static_cast<QWidget*>(target)->window() == window)
+                seen = true;
+            return false;
+        }
+    } paints;
+    paints.window = form.window();
+    qApp->installEventFilter(&paints);
+    for (int turn = 0; turn < 20; ++turn) {
+        paints.seen = false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (!paints.seen)
+            break;
+    }
+    qApp->removeEventFilter(&paints);
+}
+
 namespace {
 QPoint KlassenOrigin(Form1& form)
 {

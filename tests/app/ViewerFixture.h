@@ -106,6 +106,10 @@ QImage ShownNow(QWidget& form);
 // What the window shows once the waiting events are handled, as the user
 // meets it when the program is idle.
 QImage Shown(QWidget& form);
+// Handles events until a turn paints nothing in the window: a paint may
+// leave updates for the next turn, which the user, acting later, never
+// meets in what follows.
+void UntilPaintsEnd(QWidget& form);
 // The window pixel at the middle of cell `Klasse(n)`, and a pixel of its outline.
 QPoint CellMiddle(Form1& form, int n);
 QPoint CellTopLeft(Form1& form, int n);

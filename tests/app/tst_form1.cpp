@@ -237,7 +237,10 @@ private slots:
     // whole list again: the readings that a screen reader hears with the
     // entry are no text the list draws. The first press takes the keyboard
     // from the calendar, which the click hides: it is not painted again
-    // without its focus in between.
+    // without its focus in between, and the list, now with the keyboard,
+    // paints only the entry it marks. When the keyboard leaves the list and
+    // comes back, only the marked entry changes, and what the list then
+    // shows is what it shows when painted whole.
     void aListClickPaintsOnlyTheEntriesItMarks()
     {
         ViewerFolders folders;
@@ -257,30 +260,41 @@ private slots:
             QRegion painted;
             bool eventFilter(QObject*, QEvent* event) override
             {
-                if (event->type() == QEvent::Paint)
+                                if (event->type() == QEvent::Paint)
                     painted += static_cast<QPaintEvent*>(event)->region();
                 return false;
             }
-        } watcher;
-        // The press, and what the window paints before the release.
+        };
+        PaintedRects watcher;
+        // The press, and what the window paints before the release, once
+        // the window is idle after the pick, as the user meets it.
+        UntilPaintsEnd(form);
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused && form.Calendar1().isAncestorOf(focused));
         QVERIFY(form.CalFrame().isVisible());
         const QList<QWidget*> calendarParts = form.Calendar1().findChildren<QWidget*>();
         for (QWidget* part : calendarParts)
             part->installEventFilter(&watcher);
+        QWidget* viewport = form.List1().viewport();
+        PaintedRects listPaints;
+        viewport->installEventFilter(&listPaints);
         const QPoint first = form.List1().visualItemRect(form.List1().item(0)).center();
-        QTest::mousePress(form.List1().viewport(), Qt::LeftButton, {}, first);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, first);
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::focusWidget(), &form.List1());
         QVERIFY(!form.CalFrame().isVisible());
-        QTest::mouseRelease(form.List1().viewport(), Qt::LeftButton, {}, first);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, first);
         QCoreApplication::processEvents();
         for (QWidget* part : calendarParts)
             part->removeEventFilter(&watcher);
+        viewport->removeEventFilter(&listPaints);
         QVERIFY2(watcher.painted.isEmpty(), "the calendar was painted after the press had taken its keyboard");
         QCOMPARE(form.SelectedInterval(), std::int16_t(1));
-        QWidget* viewport = form.List1().viewport();
+        const QRegion firstEntry(form.List1().visualItemRect(form.List1().item(0)));
+        QVERIFY(!listPaints.painted.isEmpty());
+        QVERIFY2((listPaints.painted - firstEntry).isEmpty(),
+                 qPrintable(QStringLiteral("the focus painted the list %1 px high beyond the marked entry")
+                                .arg((listPaints.painted - firstEntry).boundingRect().height())));
         QCoreApplication::processEvents();
         viewport->installEventFilter(&watcher);
         ClickListEntry(form, 2);
@@ -296,6 +310,34 @@ private slots:
                                 .arg((watcher.painted - marked).boundingRect().height())));
         // The entry's readings are there for a screen reader all the same.
         QVERIFY(form.List1().item(2)->data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("23:55")));
+
+        // The keyboard goes to the chart and comes back with a press on the
+        // marked entry.
+        const QRect list = form.List1().geometry();
+        const QRegion thirdEntry(form.List1().visualItemRect(form.List1().item(2)));
+        const auto listAsPaintedWhole = [&] {
+            form.List1().update();
+            viewport->update();
+            return Shown(form).copy(list);
+        };
+        const QImage withKeyboard = Shown(form).copy(list);
+        QCOMPARE(listAsPaintedWhole(), withKeyboard);
+        for (QWidget* target : {static_cast<QWidget*>(&form.Klassen()), viewport}) {
+            PaintedRects paints;
+            viewport->installEventFilter(&paints);
+            QTest::mouseClick(target, Qt::LeftButton, {},
+                              target == viewport ? thirdEntry.boundingRect().center() : QPoint(300, 300));
+            const QImage shown = Shown(form).copy(list);
+            viewport->removeEventFilter(&paints);
+            QCOMPARE(QApplication::focusWidget(), target == viewport ? static_cast<QWidget*>(&form.List1()) : target);
+            QVERIFY2((paints.painted - thirdEntry).isEmpty(),
+                     qPrintable(QStringLiteral("the focus painted the list %1 px high beyond the marked entry")
+                                    .arg((paints.painted - thirdEntry).boundingRect().height())));
+            QVERIFY2(shown == listAsPaintedWhole(), "the list shows other pixels than when painted whole");
+            // The marked entry is drawn otherwise without the keyboard.
+            QCOMPARE(shown == withKeyboard, target == viewport);
+        }
+        QCOMPARE(form.SelectedInterval(), std::int16_t(3));
         QCOMPARE(messages.texts, QStringList());
     }
 
