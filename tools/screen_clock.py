@@ -46,6 +46,43 @@ class Watched:
         return self.last_damage if self.last_damage is not None else since
 
 
+class Pinging:
+    """A _NET_WM_PING to one window every PING_EVERY seconds, and the
+    longest wait for an answer into a Watched, across the waits that carry
+    it: from the input on, also while the window it opens is not there
+    yet."""
+
+    def __init__(self, screen, window, watched):
+        self.screen = screen
+        self.window = window
+        self.watched = watched
+        self.pings = {}  # serial → time sent
+        self.serial = 0
+        self.next = time.monotonic()
+
+    def send_if_due(self, now):
+        if now >= self.next:
+            self.serial += 1
+            self.screen._ping(self.window, self.serial)
+            self.pings[self.serial] = now
+            self.next = now + PING_EVERY
+
+    def take(self, event, moment):
+        """Whether `event` was an answer; it counts if it was one of ours."""
+        if event.type != X.ClientMessage or event.client_type != self.screen.protocols_atom:
+            return False
+        answered = event.data[1][1]
+        if answered in self.pings:
+            self.watched.answered(moment - self.pings.pop(answered))
+        return True
+
+    def end(self, now):
+        # What is still unanswered has waited until now.
+        for sent in self.pings.values():
+            self.watched.answered(now - sent)
+        self.pings.clear()
+
+
 class Screen:
     def __init__(self, name):
         self.display = display.Display(name)
@@ -84,16 +121,28 @@ class Screen:
             return None
         return value.value[0] if value and len(value.value) else None
 
-    def wait_for_window(self, pid, timeout, besides=None):
+    def wait_for_window(self, pid, timeout, besides=None, pinging=None):
         """A top-level window of process `pid` other than `besides` once it
         is mapped, and the time it was; None when it is not within
-        `timeout` seconds."""
+        `timeout` seconds. With `pinging`, its window is asked meanwhile."""
         end = time.monotonic() + timeout
-        for moment, event in self._events(end):
-            if event.type == X.MapNotify and self._pid_of(event.window) == pid \
-                    and (besides is None or event.window.id != besides.id):
-                return event.window, moment
-        return None, None
+        fd = self.display.fileno()
+        while True:
+            now = time.monotonic()
+            if pinging:
+                pinging.send_if_due(now)
+            if now >= end:
+                return None, None
+            if not self.display.pending_events():
+                select.select([fd], [], [], max(0.0, min(end, pinging.next if pinging else end) - now))
+            while self.display.pending_events():
+                event = self.display.next_event()
+                moment = time.monotonic()
+                if pinging and pinging.take(event, moment):
+                    continue
+                if event.type == X.MapNotify and self._pid_of(event.window) == pid \
+                        and (besides is None or event.window.id != besides.id):
+                    return event.window, moment
 
     def settle(self, window, quiet, timeout, since):
         """The time of the window's last damage after `since`, once it has
@@ -106,7 +155,7 @@ class Screen:
         watched = self.watch(window, quiet, timeout, since)
         return watched.first or watched.last, watched.last
 
-    def watch(self, window, quiet, timeout, since, not_before=0.0, ping=None, probe=None):
+    def watch(self, window, quiet, timeout, since, not_before=0.0, ping=None, probe=None, pinging=None):
         """Follows the window's damage from `since` until it has had none
         for `quiet` seconds, and not before the monotonic time
         `not_before`: a program that waits on purpose is not yet done.
@@ -114,17 +163,17 @@ class Screen:
         With `ping`, that window gets a _NET_WM_PING every PING_EVERY
         seconds; Qt answers them on the window's thread, so the longest
         wait for an answer is the longest time that thread did not answer
-        the user. `probe`, when given, is called at every wake-up (at least
-        every PING_EVERY seconds) with the time.
+        the user. `pinging` goes on with the pings of an earlier wait and
+        its Watched. `probe`, when given, is called at every wake-up (at
+        least every PING_EVERY seconds) with the time.
 
         Gives a Watched; its `last` is None when the window never held
         still within `timeout`."""
-        watched = Watched(since)
+        if pinging is None:
+            pinging = Pinging(self, ping, Watched(since)) if ping is not None else None
+        watched = pinging.watched if pinging else Watched(since)
         watch = window.damage_create(damage.DamageReportNonEmpty)
         notify = self.display.extension_event.DamageNotify
-        pings = {}  # serial → time sent
-        serial = 0
-        next_ping = time.monotonic()
         end = time.monotonic() + timeout
         fd = self.display.fileno()
         try:
@@ -132,18 +181,15 @@ class Screen:
                 now = time.monotonic()
                 if probe:
                     probe(now)
-                if ping is not None and now >= next_ping:
-                    serial += 1
-                    self._ping(ping, serial)
-                    pings[serial] = now
-                    next_ping = now + PING_EVERY
+                if pinging:
+                    pinging.send_if_due(now)
                 quiet_end = max(watched.last_damage_or(since) + quiet, not_before)
                 if now >= quiet_end:
                     watched.last = watched.last_damage_or(since)
                     break
                 if now >= end:
                     break
-                wake = min(quiet_end, end, next_ping if ping is not None else end,
+                wake = min(quiet_end, end, pinging.next if pinging else end,
                            now + PING_EVERY if probe else end)
                 if not self.display.pending_events():
                     select.select([fd], [], [], max(0.0, wake - now))
@@ -155,14 +201,10 @@ class Screen:
                         self.display.damage_subtract(watch)
                         self.display.flush()
                         watched.damaged(moment)
-                    elif event.type == X.ClientMessage and event.client_type == self.protocols_atom:
-                        answered = event.data[1][1]
-                        if answered in pings:
-                            watched.answered(moment - pings.pop(answered))
-            # What is still unanswered has waited until now.
-            now = time.monotonic()
-            for sent in pings.values():
-                watched.answered(now - sent)
+                    elif pinging:
+                        pinging.take(event, moment)
+            if pinging:
+                pinging.end(time.monotonic())
             return watched
         finally:
             self.display.damage_destroy(watch)
@@ -303,10 +345,13 @@ def overview_round(screen, tropolux, folder, home, quiet):
         screen.focus(window)
         time.sleep(0.2)
         sent = screen.key("Control_L", "u")
-        overview, _ = screen.wait_for_window(process.pid, 10, besides=window)
+        # Asked from the key on: the turn that makes the overview is one
+        # the user waits through too, before there is any window to watch.
+        pinging = Pinging(screen, window, Watched(sent))
+        overview, _ = screen.wait_for_window(process.pid, 10, besides=window, pinging=pinging)
         if overview is None:
             raise SystemExit("screen_clock: no overview after Ctrl+U")
-        watched = screen.watch(overview, quiet, 120, sent, ping=window)
+        watched = screen.watch(overview, quiet, 120, sent, pinging=pinging)
         if watched.last is None:
             raise SystemExit("screen_clock: the overview never held still")
         first = watched.first or watched.last
