@@ -836,12 +836,19 @@ void AddOverviewCommand(Form1& form, QWidget& menuHost)
     action->setObjectName(QStringLiteral("OverviewAction"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
     QObject::connect(action, &QAction::triggered, &form, [&form] {
-        auto* window = form.findChild<OverviewWindow*>(QString(), Qt::FindDirectChildrenOnly);
-        if (!window)
-            window = new OverviewWindow(form);
-        window->show();
-        window->raise();
-        window->activateWindow();
+        const auto present = [](OverviewWindow* window) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        };
+        if (auto* window = form.findChild<OverviewWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+            present(window);
+            return;
+        }
+        // Made in one turn and shown in the next, with the window answering
+        // between them: together they held it longer than a frame.
+        auto* window = new OverviewWindow(form);
+        QTimer::singleShot(0, window, [window, present] { present(window); });
     });
     form.addAction(action);
     menuHost.addAction(action);

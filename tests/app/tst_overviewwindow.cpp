@@ -122,8 +122,10 @@ private:
         if (!WaitUntilActive(form_.get()))
             return nullptr;
         QTest::keyClick(form_.get(), Qt::Key_U, Qt::ControlModifier);
+        // Made at once, shown in the next turn.
         auto* window = form_->findChild<OverviewWindow*>();
-        if (!window || !QTest::qWaitForWindowExposed(window))
+        if (!window || !QTest::qWaitFor([window] { return window->isVisible(); })
+            || !QTest::qWaitForWindowExposed(window))
             return nullptr;
         if (!QTest::qWaitFor([window] { return window->ready(); }, 20000))
             return nullptr;

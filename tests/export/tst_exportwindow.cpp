@@ -261,7 +261,9 @@ private slots:
         QVERIFY(WaitUntilActive(&form));
         QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier);
         auto* overview = form.findChild<OverviewWindow*>();
-        QVERIFY(overview && QTest::qWaitForWindowExposed(overview));
+        QVERIFY(overview);
+        QTRY_VERIFY(overview->isVisible()); // shown in the turn after its making
+        QVERIFY(QTest::qWaitForWindowExposed(overview));
         QTRY_VERIFY_WITH_TIMEOUT(overview->ready(), 20000);
         const auto middle = [overview](QDate day) {
             return overview->calendar().geometryShown().cell(day.year(), day.month(), day.day()).center();
