@@ -20,6 +20,7 @@
 #include "readings/ReadingsPanel.h"
 #include "readings/SpokenReadings.h"
 #include "readings/WeatherCode.h"
+#include "util/ThreadPriority.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <future>
 #include <optional>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -56,6 +58,18 @@ const QString CalendarToolTip =
 QColor Colour(std::uint32_t rgb)
 {
     return QColor::fromRgb(rgb);
+}
+
+// The data folder claimed ahead, and the folder it was claimed for.
+struct DataFolderAhead {
+    QString programDir;
+    std::future<std::unique_ptr<DataFolder>> folder;
+};
+
+std::optional<DataFolderAhead>& FolderClaimedAhead()
+{
+    static std::optional<DataFolderAhead> ahead;
+    return ahead;
 }
 
 QString NoDataFolderMessage()
@@ -86,6 +100,15 @@ public:
 };
 
 } // namespace
+
+void ClaimDataFolderAhead(const QString& programFile)
+{
+    const QString programDir = QFileInfo(programFile).absolutePath();
+    FolderClaimedAhead() = DataFolderAhead{programDir, std::async(std::launch::async, [programDir] {
+                                               RunBelowWindow();
+                                               return std::make_unique<DataFolder>(programDir);
+                                           })};
+}
 
 Form1::Form1(const QString& programFile, const QString& archive)
     : separators_(SeparatorsOf(QLocale::system()))
@@ -163,7 +186,13 @@ void Form1::Form_Load()
     calFrame_->hide();
     layOutChart();
     ArchiveName_ = QStringLiteral("Tropolux.zip");
-    dataFolder_ = std::make_unique<DataFolder>(ProgramDir_);
+    std::optional<DataFolderAhead>& ahead = FolderClaimedAhead();
+    if (ahead && QDir(ahead->programDir) == QDir(ProgramDir_)) {
+        dataFolder_ = ahead->folder.get();
+        ahead.reset();
+    } else {
+        dataFolder_ = std::make_unique<DataFolder>(ProgramDir_);
+    }
     DataDir_ = dataFolder_->path();
 }
 

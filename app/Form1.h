@@ -38,6 +38,13 @@ inline constexpr const char* Form1Caption = "Tropolux Wettersensor";
 // The caption with an archive the user chose: "Tropolux Wettersensor – NAME.zip".
 QString CaptionFor(const QString& archive);
 
+// Claims the data folder for the viewer in `programFile` on a thread of its
+// own, clearing what dead runs left there, while the window's controls are
+// made: the disk's sync and the folders' listings are then no part of the
+// window's start. The first Form1 of that program file takes it; any other
+// makes its own.
+void ClaimDataFolderAhead(const QString& programFile);
+
 struct ArchiveDayList;
 
 class DataFolder;

@@ -51,6 +51,8 @@ int main(int argc, char* argv[])
 
     tropolux::FontConfigurationAhead fonts;
     QApplication app(argc, argv);
+    // Not before: Qt takes the first thread that uses it for its main one.
+    tropolux::ClaimDataFolderAhead(QCoreApplication::applicationFilePath());
     tropolux::LoadQtTranslations(app);
     tropolux::InstallAccessibility();
     fonts.wait();
