@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <fontconfig/fontconfig.h>
 
@@ -111,6 +113,23 @@ QFont FontOf(DesignFont font)
     }
     result.setStyleStrategy(QFont::PreferMatch);
     return result;
+}
+
+void DrawDefaultFontAhead()
+{
+    // Printable ASCII and what German adds, a line at a time: a glyph is
+    // drawn, and kept for the font, only where the picture has room for it.
+    static const QStringList lines{
+        QStringLiteral(" !\"#$%&'()*+,-./0123456789:;<=>?@"),
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"),
+        QStringLiteral("abcdefghijklmnopqrstuvwxyz{|}~"),
+        QStringLiteral("ÄÖÜäöüß…–„“”°µ×·"),
+    };
+    QImage scratch(480, 24, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    painter.setFont(QGuiApplication::font());
+    for (const QString& line : lines)
+        painter.drawText(4, 18, line);
 }
 
 QFont FittedFont(QFont font, const QString& sample, int width)

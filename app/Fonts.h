@@ -43,4 +43,11 @@ private:
 // `width` pixels: the design's boxes were drawn for slightly narrower glyphs.
 QFont FittedFont(QFont font, const QString& sample, int width);
 
+// Draws the characters of German texts once in Qt's default font into a
+// scratch picture. The main window never uses that font, but the overview,
+// the day course and the dialogs do: the first of them opened had its face
+// read and every glyph drawn for the first time in the turn that made it.
+// Meant for a moment when the window is idle.
+void DrawDefaultFontAhead();
+
 } // namespace tropolux

@@ -2,6 +2,7 @@
 
 #include "app/Accessibility.h"
 #include "app/DatePicker.h"
+#include "app/Fonts.h"
 #include "app/Panels.h"
 #include "app/Settings.h"
 #include "archive/ArchiveDays.h"
@@ -50,6 +51,8 @@ namespace tropolux {
 namespace {
 
 constexpr std::int32_t PauseAfterExtractorStartMs = 1000;
+// After the window's first picture, before the user is likely to act.
+constexpr std::int32_t ReadyAheadAfterMs = 250;
 // How often the window looks whether the archive's directory has been read.
 constexpr std::int32_t DirectoryPollMs = 5;
 const QString CalendarToolTip =
@@ -146,12 +149,27 @@ Form1::Form1(const QString& programFile, const QString& archive)
     }
     updateArchiveNotice();
     restoreWindowPosition();
+    QTimer::singleShot(ReadyAheadAfterMs, this, [this] { readyAhead(); });
     // Once the window is on the screen, so that the message has a window.
     if (!messages.isEmpty())
         QTimer::singleShot(0, this, [this, messages] { showMessages(messages); });
 }
 
 Form1::~Form1() = default;
+
+void Form1::readyAhead()
+{
+    if (ended_)
+        return;
+    // The overview, the day course and the dialogs draw in Qt's default
+    // font, which this window never does.
+    DrawDefaultFontAhead();
+    // The picker's marks, a pick and the overview all ask for the archive's
+    // directory; read on their first asking, the overview of five years
+    // was made and painted while the reading held the other core.
+    if (archiveAtHand())
+        archiveReading();
+}
 
 void Form1::connectEvents()
 {

@@ -210,6 +210,9 @@ private:
     // The archive opened in an earlier run, when none is at hand.
     void takeRememberedArchive();
     void restoreWindowPosition();
+    // What the user's first steps ask for, readied while the window is
+    // idle after its first picture.
+    void readyAhead();
     // Whether the archive named is an ordinary file that can be opened.
     bool archiveAtHand() const;
     // Shows, in the window, how to open an archive while none is at hand.

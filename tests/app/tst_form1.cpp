@@ -341,6 +341,23 @@ private slots:
         QCOMPARE(messages.texts, QStringList());
     }
 
+    // The archive in the start folder is read without being asked for,
+    // once the window has shown itself and is idle: the picker's marks, a
+    // pick and the overview then find its directory read.
+    void theArchiveIsReadOnceTheWindowIsIdle()
+    {
+        ViewerFolders folders;
+        folders.makeArchive(SampleDays());
+        MessageCatcher messages;
+        Form1 form(folders.programFile());
+        QVERIFY(!form.ReadyArchiveIndex());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(form.ReadyArchiveIndex());
+        QCOMPARE(form.ReadyArchiveIndex()->days().size(), 2);
+        QCOMPARE(messages.texts, QStringList());
+    }
+
     void datePickThenIntervalClick()
     {
         ViewerFolders folders;
