@@ -7,6 +7,7 @@
 #include "app/EventCourseWindow.h"
 #include "app/Form1.h"
 #include "app/ReadingPool.h"
+#include "app/WindowMemory.h"
 #include "data/DaySummary.h"
 #include "data/FiguresCache.h"
 #include "util/FormatField.h"
@@ -459,18 +460,60 @@ private:
 
 // --- The window
 
+namespace {
+
+// Keeps an item view from repainting when its window becomes active or
+// inactive while the two look alike: the view repaints then for the
+// colours of the other state, and with a year's figures in both tables
+// that repaint held the window some 5 ms right after its first picture.
+// Where the active and inactive colours differ, the view repaints.
+class SameLookWhenActive : public QObject {
+public:
+    using QObject::QObject;
+
+    void watch(QAbstractItemView& view) { view.viewport()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::WindowActivate && event->type() != QEvent::WindowDeactivate)
+            return false;
+        const auto* viewport = static_cast<QWidget*>(watched);
+        return viewport->palette().isEqual(QPalette::Active, QPalette::Inactive);
+    }
+};
+
+} // namespace
+
+
 OverviewWindow::OverviewWindow(Form1& form) : QWidget(&form, Qt::Window), form_(form)
 {
     setObjectName(QStringLiteral("Übersicht"));
     setWindowTitle(QStringLiteral("Übersicht"));
     watcher_ = new QFutureWatcher<std::shared_ptr<ArchiveFigures>>(this);
-    connect(watcher_, &QFutureWatcherBase::finished, this, [this] { takeFigures(); });
+    connect(watcher_, &QFutureWatcherBase::finished, this, [this] {
+        // Once the window has its first picture, taken in a turn of their
+        // own: taken in the turn after that picture, they and the repaint
+        // they ask for held the window longer than a frame with it.
+        // Not when another reading has begun meanwhile.
+        if (testAttribute(Qt::WA_Mapped))
+            QTimer::singleShot(0, this, [this, reading = reading_] {
+                if (reading == reading_)
+                    takeFigures();
+            });
+        else
+            takeFigures();
+    });
     // Begun before the controls are made: figures kept from before are
     // then mostly read by the time the window is, and taken in a turn of
     // their own before its first picture. Taken in the turn that makes and
     // shows the window, they held it longer than a frame.
     startReading(form.ArchiveName());
     buildControls();
+    auto* sameLook = new SameLookWhenActive(this);
+    for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{
+             table_, table_->horizontalHeader(), table_->verticalHeader(), events_, events_->horizontalHeader()})
+        sameLook->watch(*view);
     fillFiguresTable();
     fillEventsTable();
     progressTimer_.setInterval(50);
@@ -838,6 +881,7 @@ void AddOverviewCommand(Form1& form, QWidget& menuHost)
     QObject::connect(action, &QAction::triggered, &form, [&form] {
         const auto present = [](OverviewWindow* window) {
             window->show();
+            FaultInWindowMemory(*window);
             window->raise();
             window->activateWindow();
         };
@@ -845,10 +889,14 @@ void AddOverviewCommand(Form1& form, QWidget& menuHost)
             present(window);
             return;
         }
-        // Made in one turn and shown in the next, with the window answering
-        // between them: together they held it longer than a frame.
+        // Made in one turn and shown in a later one, with the window
+        // answering between them: together they held it longer than a
+        // frame. Qt takes what is posted before the input that waits, so
+        // shown from a turn posted there, after the input is answered.
         auto* window = new OverviewWindow(form);
-        QTimer::singleShot(0, window, [window, present] { present(window); });
+        QTimer::singleShot(0, window, [window, present] {
+            QTimer::singleShot(0, window, [window, present] { present(window); });
+        });
     });
     form.addAction(action);
     menuHost.addAction(action);

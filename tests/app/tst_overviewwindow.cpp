@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -595,6 +596,96 @@ private slots:
         QCOMPARE(int(form_->IntervalCount()), intervals);
         QCOMPARE(form_->LabelReadings(8).caption(), MmText(total));
         QCOMPARE(form_->LabelReadings(16).caption(), DurationText(intervals));
+    }
+
+    // Each child of a new window asks to be painted as it is shown. Those
+    // requests were taken after the first exposure had painted the whole
+    // overview, and had it painted whole a second time.
+    void theOverviewIsPaintedWholeOnce()
+    {
+        struct WholePaints : QObject {
+            int count = 0;
+            bool eventFilter(QObject* target, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint && qobject_cast<OverviewWindow*>(target)) {
+                    const auto* window = static_cast<QWidget*>(target);
+                    // Opaque children are left out of the region.
+                    if (static_cast<QPaintEvent*>(event)->region().boundingRect() == window->rect())
+                        ++count;
+                }
+                return false;
+            }
+        } paints;
+        qApp->installEventFilter(&paints);
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        UntilPaintsEnd(*window);
+        qApp->removeEventFilter(&paints);
+        QCOMPARE(paints.count, 1);
+        // And what shows is the whole window, painted.
+        const QImage shown = ShownNow(*window);
+        window->repaint();
+        QCOMPARE(ShownNow(*window), shown);
+    }
+
+    // A table repaints for its window's activation, in case the selection
+    // looks different in an inactive window. While it looks the same, the
+    // overview's tables are spared that: with a year's figures in them, it
+    // held the window some 5 ms right after its first picture.
+    void switchingWindowsRepaintsTheTablesWhereTheirLookChanges()
+    {
+        OverviewWindow* window = openOverview();
+        QVERIFY(window);
+        auto* events = window->findChild<QTableView*>(QStringLiteral("OverviewEvents"));
+        QVERIFY(events && events->model()->rowCount() > 0);
+        events->selectRow(0);
+        QVERIFY(WaitUntilActive(window));
+        UntilPaintsEnd(*window);
+
+        struct TablePaints : QObject {
+            QWidget* window = nullptr;
+            int count = 0;
+            bool eventFilter(QObject* target, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint && target->isWidgetType()
+                    && qobject_cast<QAbstractItemView*>(target->parent())
+                    && static_cast<QWidget*>(target)->window() == window)
+                    ++count;
+                return false;
+            }
+        } paints;
+        paints.window = window;
+        qApp->installEventFilter(&paints);
+        const auto switchTo = [&](QWidget* active) {
+            paints.count = 0;
+            active->activateWindow();
+            return WaitUntilActive(active);
+        };
+        // Both windows alike active and inactive: no table repaints, and
+        // what shows is what a whole repaint gives.
+        QVERIFY(window->palette().isEqual(QPalette::Active, QPalette::Inactive));
+        QVERIFY(switchTo(form_.get()));
+        UntilPaintsEnd(*window);
+        QCOMPARE(paints.count, 0);
+        QImage shown = ShownNow(*window);
+        window->repaint();
+        QCOMPARE(ShownNow(*window), shown);
+
+        // A selection of another colour in an inactive window: the tables
+        // repaint, and what shows is again what a whole repaint gives.
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xC0, 0x40, 0x40));
+        window->setPalette(palette);
+        QVERIFY(switchTo(window));
+        QVERIFY(switchTo(form_.get()));
+        UntilPaintsEnd(*window);
+        QVERIFY(paints.count > 0);
+        shown = ShownNow(*window);
+        QVERIFY(shown.pixelColor(events->viewport()->mapTo(window, events->visualRect(events->model()->index(0, 2)).center()))
+                == QColor(0xC0, 0x40, 0x40));
+        window->repaint();
+        QCOMPARE(ShownNow(*window), shown);
+        qApp->removeEventFilter(&paints);
     }
 
     void aSecondOpeningTakesTheKeptFiguresOfTheSameFileOnly()
