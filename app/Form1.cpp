@@ -164,6 +164,8 @@ void Form1::readyAhead()
     // The overview, the day course and the dialogs draw in Qt's default
     // font, which this window never does.
     DrawDefaultFontAhead();
+    // The date's font, which the first pick would otherwise measure.
+    dateFont();
     // The picker's marks, a pick and the overview all ask for the archive's
     // directory; read on their first asking, the overview of five years
     // was made and painted while the reading held the other core.
@@ -395,6 +397,7 @@ void Form1::Calendar1_AfterUpdate()
     Calendar1().hide();
     resetCells();
     SelectedDate_ = SelectedDateText(Calendar1().Value());
+    labelReadings_[0].setFont(dateFont());
     labelReadings_[0].setCaption(DatePickLabelText(Calendar1().Value()));
     weatherPic_[0]->show();
     for (int i = 1; i <= 5; ++i)
@@ -580,6 +583,7 @@ void Form1::ShowInterval()
 void Form1::clearIntervalDisplay()
 {
     resetCells();
+    labelReadings_[0].setFont(dateFont());
     labelReadings_[0].setCaption(DatePickLabelText(Calendar1().Value()));
     for (int i = 1; i < ReadingsValueLabels; ++i)
         labelReadings_[i].setCaption(QString());

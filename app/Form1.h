@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QKeyEvent;
@@ -176,6 +177,8 @@ protected:
 private:
     void buildControls();
     void buildCalendar();
+    // The date label's font, fitted to its box.
+    QFont dateFont();
     void connectEvents();
     void layOutChart();
     void showFallVelocityCurve(const ChartLayout& layout);
@@ -245,6 +248,7 @@ private:
     bool quietEnding_ = false;
     // A date pick is running: its pause lets other events in.
     bool picking_ = false;
+    std::optional<QFont> dateFont_;
     qint64 extractionLimitMs_ = ExtractorTimeLimitSeconds * 1000LL;
     // Keys typed during it, in order; the first one starts a wait for its end.
     std::vector<std::unique_ptr<QKeyEvent>> heldKeys_;

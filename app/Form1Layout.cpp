@@ -7,11 +7,14 @@
 #include "app/Panels.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QImageReader>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+
+#include <future>
 
 namespace tropolux {
 
@@ -78,17 +81,16 @@ QImage ReadPng(const QString& path)
     return reader.read();
 }
 
-// The stored pictures.
-// On a screen scaled above 1 the same picture drawn at twice the size, so
-// that it is not a blown-up 1x one.
-QImage Picture(const QString& name)
+// A stored picture. With `sharp`, for a screen scaled above 1, the same
+// picture drawn at twice the size, so that it is not a blown-up 1x one.
+QImage Picture(const QString& name, bool sharp)
 {
-    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
+    if (sharp) {
         const QString base = name.left(name.lastIndexOf(QLatin1Char('.')));
-        QImage sharp = ReadPng(QStringLiteral(":/assets/%1@2x.png").arg(base));
-        if (!sharp.isNull()) {
-            sharp.setDevicePixelRatio(2.0);
-            return sharp;
+        QImage twice = ReadPng(QStringLiteral(":/assets/%1@2x.png").arg(base));
+        if (!twice.isNull()) {
+            twice.setDevicePixelRatio(2.0);
+            return twice;
         }
     }
     QImage picture = ReadPng(QStringLiteral(":/assets/") + name);
@@ -99,6 +101,18 @@ QImage Picture(const QString& name)
 
 const char* const WeatherPictures[] = {"weather0.png", "weather1.png", "weather2.png",
                                        "weather3.png", "weather4.png", "weather5.png"};
+
+// Every picture of the window, by name.
+QHash<QString, QImage> Pictures(bool sharp)
+{
+    QHash<QString, QImage> pictures;
+    QStringList names{QStringLiteral("icon32.png"), QStringLiteral("icon16.png"), QStringLiteral("axis_title.png")};
+    for (const char* weather : WeatherPictures)
+        names << QString::fromLatin1(weather);
+    for (const QString& name : names)
+        pictures.insert(name, Picture(name, sharp));
+    return pictures;
+}
 
 } // namespace
 
@@ -115,10 +129,10 @@ void Form1::buildControls()
     setFont(FontOf(DesignFont::Default));
     setBackColour(SystemColour::ButtonFace());
     resize(917, 669);
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(Picture(QStringLiteral("icon32.png"))));
-    icon.addPixmap(QPixmap::fromImage(Picture(QStringLiteral("icon16.png"))));
-    setWindowIcon(icon);
+    // Decoded on a thread of their own while the first controls are made:
+    // decoded in turn, the pictures held the start some 1.5 ms.
+    std::future<QHash<QString, QImage>> reading =
+        std::async(std::launch::async, Pictures, qGuiApp && qGuiApp->devicePixelRatio() > 1.0);
 
     // Windows created later lie in front: build from the back of the stack.
     auto* chartSurface = new ChartSurface;
@@ -172,12 +186,18 @@ void Form1::buildControls()
     DesignLabel(label1_, 840, 48, 57, 61, QString(), Qt::AlignHCenter);
     addControl(label1_);
 
+    const QHash<QString, QImage> pictures = reading.get();
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(pictures.value(QStringLiteral("icon32.png"))));
+    icon.addPixmap(QPixmap::fromImage(pictures.value(QStringLiteral("icon16.png"))));
+    setWindowIcon(icon);
+
     // The chart panel: weather pictures have windows of their own and so lie
     // in front of everything drawn on the panel.
     for (int i = 5; i >= 0; --i) {
         weatherPic_[i] = new PictureBox(chartSurface);
         weatherPic_[i]->setObjectName(QStringLiteral("WeatherPic%1").arg(i));
-        weatherPic_[i]->setPicture(Picture(QString::fromLatin1(WeatherPictures[i])));
+        weatherPic_[i]->setPicture(pictures.value(QString::fromLatin1(WeatherPictures[i])));
         Place(*weatherPic_[i], 152, 12, 81, 73);
     }
 
@@ -189,7 +209,7 @@ void Form1::buildControls()
     chartSurface->addControl(line3_);
 
     labelYax_.setGeometry(0, 0, 23, 182);
-    labelYax_.setImage(Picture(QStringLiteral("axis_title.png")));
+    labelYax_.setImage(pictures.value(QStringLiteral("axis_title.png")));
     chartSurface->addControl(labelYax_);
     DesignLabel(labelXax_, 0, 0, 177, 17, QStringLiteral("Partikel-Durchmesser in mm"), Qt::AlignHCenter,
                 DesignFont::Medium);
@@ -210,7 +230,6 @@ void Form1::buildControls()
         label.setForeColour(SystemColour::WindowText());
         chartSurface->addControl(label);
     }
-    labelReadings_[0].setFont(FittedFont(FontOf(DesignFont::HugeBold), WidestDate, 133));
     labelReadings_[1].setFont(FontOf(DesignFont::LargeBold));
     for (int i = 1; i <= 12; ++i)
         chartSurface->addControl(line2_[i]);
@@ -228,6 +247,16 @@ void Form1::buildControls()
     setTabOrder(klassen_, cmdExit_);
     setTabOrder(cmdExit_, cmdCalendar_);
     setTabOrder(cmdCalendar_, list1_);
+}
+
+QFont Form1::dateFont()
+{
+    // Measured once the window is idle or at the first need, not at the
+    // start: fitting measures the date at some four font sizes, 1.2 ms, and
+    // the box is empty until a day is picked.
+    if (!dateFont_)
+        dateFont_ = FittedFont(FontOf(DesignFont::HugeBold), WidestDate, 133);
+    return *dateFont_;
 }
 
 void Form1::buildCalendar()
