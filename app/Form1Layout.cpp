@@ -130,9 +130,10 @@ void Form1::buildControls()
     setBackColour(SystemColour::ButtonFace());
     resize(917, 669);
     // Decoded on a thread of their own while the first controls are made:
-    // decoded in turn, the pictures held the start some 1.5 ms.
-    std::future<QHash<QString, QImage>> reading =
-        std::async(std::launch::async, Pictures, qGuiApp && qGuiApp->devicePixelRatio() > 1.0);
+    // decoded in turn, the pictures held the start some 1.5 ms. Where no
+    // thread can be had, they are decoded when taken.
+    std::future<QHash<QString, QImage>> reading = std::async(std::launch::async | std::launch::deferred, Pictures,
+                                                             qGuiApp && qGuiApp->devicePixelRatio() > 1.0);
 
     // Windows created later lie in front: build from the back of the stack.
     auto* chartSurface = new ChartSurface;

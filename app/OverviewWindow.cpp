@@ -485,7 +485,6 @@ protected:
 
 } // namespace
 
-
 OverviewWindow::OverviewWindow(Form1& form) : QWidget(&form, Qt::Window), form_(form)
 {
     setObjectName(QStringLiteral("Übersicht"));
