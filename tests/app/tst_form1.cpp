@@ -430,6 +430,12 @@ private slots:
         QCOMPARE(form.SelectedInterval(), std::int16_t(2));
         QCOMPARE(form.CurrentFile(), folders.programDir() + QStringLiteral("Tropolux_20090703123500.csv"));
         QCOMPARE(form.LabelReadings(0).caption(), QStringLiteral("03.07.2009"));
+        // The date in the design's large bold face, as large as its 133 px
+        // box takes the widest date: larger than the time below it.
+        const QFont date = form.LabelReadings(0).font();
+        QVERIFY(date.bold());
+        QVERIFY(date.pixelSize() > form.LabelReadings(1).font().pixelSize());
+        QVERIFY(QFontMetrics(date).horizontalAdvance(QStringLiteral("28.08.2008")) <= 133);
         QCOMPARE(form.LabelReadings(1).caption(), QStringLiteral("12:35 MEZ"));
         QCOMPARE(form.LabelReadings(2).caption(), QStringLiteral("1,500 mm/h"));
         QCOMPARE(form.LabelReadings(3).caption(), QStringLiteral("0,25 mm"));
