@@ -629,13 +629,15 @@ def measure(tropolux, bare, archive_folder, rounds, quiet):
     import tempfile
 
     screen = Screen(os.environ["DISPLAY"])
-    figures = {"startup": [], "startup_bare": [], "alt_a": [], "alt_a_bare": [], "memory": [], "memory_bare": [],
-               "load": [], "startup_other_picture": 0}
+    figures = {"startup": [], "startup_bare": [], "startup_texts": [], "alt_a": [], "alt_a_bare": [], "memory": [],
+               "memory_bare": [], "load": [], "startup_other_picture": 0}
     references = {}
+    # The bare window drawing the viewer's texts is timed at its start only.
+    programs = (("", [tropolux]), ("_bare", [bare, "--stay"]), ("_texts", [bare, "--stay", "--texts"]))
     with tempfile.TemporaryDirectory(prefix="tropolux-clock-") as scratch:
         for index in range(rounds + 1):
             figures["load"].append(os.getloadavg()[0])
-            for name, command in (("", [tropolux]), ("_bare", [bare, "--stay"])):
+            for name, command in programs:
                 env = dict(os.environ, HOME=fresh_home(scratch))
                 for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
                     env.pop(variable, None)
@@ -648,6 +650,9 @@ def measure(tropolux, bare, archive_folder, rounds, quiet):
                 if same is False:
                     figures["startup_other_picture"] += 1
                 figures["startup" + name].append(ms)
+                if name == "_texts":
+                    end(process)
+                    continue
                 figures["memory" + name].append(peak_memory_mb(process.pid))
                 figures["alt_a" + name].append(gone_round(screen, window, process, ("Alt_L", "a")))
     print(json.dumps(figures))
