@@ -110,7 +110,8 @@ void DrawFirstPictureTexts(QPainter& painter)
     }
     painter.setFont(FontFor(Text::Small));
     for (int n = 0; n < 9; ++n)
-        painter.drawText(QRect(190 + n * 56, 628, 40, 16), Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(LegendSteps[n]));
+        painter.drawText(QRect(190 + n * 56, 628, 40, 16), Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromLatin1(LegendSteps[n]));
     // The chart's scales: the velocities up the left, the diameters along
     // the foot, and the velocity's caption turned upright.
     for (int v = 0; v <= 11; ++v)
