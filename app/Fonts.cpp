@@ -51,6 +51,7 @@ FontConfigurationAhead::FontConfigurationAhead()
           FcInit();
       })
 {
+    KeepOffCallersCore(reading_);
 }
 
 FontConfigurationAhead::~FontConfigurationAhead()

@@ -23,9 +23,11 @@ void LoadDesignFonts();
 QFont FontOf(DesignFont font);
 
 // Has fontconfig read its configuration, some fifty XML files, on a thread
-// of its own. Begun before the window system is reached, that reading is
-// over by the time the window asks for its first font, which otherwise
-// waited for it: some 5 ms of the start.
+// of its own, on another core than the window's. Begun before the window
+// system is reached, that reading is over by the time the window asks for
+// its first font, which otherwise waited for it: some 5 ms of the start.
+// On the window's core it had taken 4 ms from Qt's reaching of the X
+// server.
 class FontConfigurationAhead {
 public:
     FontConfigurationAhead();
